@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs mixdiv.
+#
+#   ./build.sh run     build, then run the program
+#   ./build.sh test    build, then run the test suite
+#
+# Whatever is missing is installed first with apt-get.  Everything but the
+# program's own output goes to standard error, so that `./build.sh run`
+# prints exactly the program's line and ends with its exit status.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+usage() {
+    echo "usage: $0 run|test" >&2
+    exit 2
+}
+
+# Installs those of the given Debian packages that are not installed yet.
+require() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "$0: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+        sudo=(sudo)
+    fi
+    local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o Dpkg::Use-Pty=0)
+    echo "$0: installing ${missing[*]}" >&2
+    # The package lists may be missing or stale: refresh them once and retry.
+    "${apt[@]}" install --no-install-recommends "${missing[@]}" </dev/null >&2 ||
+        { "${apt[@]}" update </dev/null >&2 && "${apt[@]}" install --no-install-recommends "${missing[@]}" </dev/null >&2; }
+}
+
+# Configures and builds the given targets (all by default).
+build() {
+    cmake --preset default >&2
+    cmake --build --preset default --parallel ${1:+--target "$@"} >&2
+}
+
+[ $# -ge 1 ] || usage
+command=$1
+shift
+case $command in
+run)
+    require cmake g++ libf2c2-dev
+    build mixdiv
+    exec build/default/mixdiv "$@"
+    ;;
+test)
+    require cmake g++ libf2c2-dev libgtest-dev
+    build
+    ctest --preset default --parallel "$(nproc)"
+    ;;
+*)
+    usage
+    ;;
+esac

@@ -1,0 +1,33 @@
+# FindF2C
+# -------
+#
+# Finds libf2c, the run-time library for start-up, formatted I/O on numbered
+# units and stop that programs written against f2c call.  On Debian it comes
+# with the package libf2c2-dev.
+#
+# Imported target:
+#
+#   F2C::f2c     the library with its header, f2c.h
+#
+# Result variables:
+#
+#   F2C_FOUND          true when both the header and the library were found
+#   F2C_INCLUDE_DIR    the directory holding f2c.h
+#   F2C_LIBRARY        the library
+
+find_path(F2C_INCLUDE_DIR NAMES f2c.h)
+find_library(F2C_LIBRARY NAMES f2c)
+mark_as_advanced(F2C_INCLUDE_DIR F2C_LIBRARY)
+
+include(FindPackageHandleStandardArgs)
+find_package_handle_standard_args(F2C
+  REQUIRED_VARS F2C_LIBRARY F2C_INCLUDE_DIR
+  REASON_FAILURE_MESSAGE
+    "libf2c and its header f2c.h are needed: on Debian, install the package libf2c2-dev (apt-get install libf2c2-dev)")
+
+if(F2C_FOUND AND NOT TARGET F2C::f2c)
+  add_library(F2C::f2c UNKNOWN IMPORTED)
+  set_target_properties(F2C::f2c PROPERTIES
+    IMPORTED_LOCATION "${F2C_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${F2C_INCLUDE_DIR}")
+endif()

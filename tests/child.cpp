@@ -1,0 +1,323 @@
+#include "child.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace child {
+namespace {
+
+constexpr std::chrono::seconds time_limit{10};
+
+[[noreturn]] void fail(const char *what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A descriptor, closed when it goes out of scope.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd &operator=(Fd &&other) noexcept
+    {
+        reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd() { reset(); }
+
+    [[nodiscard]] int get() const { return fd_; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pair {
+    Fd parent; // the end this process keeps
+    Fd child;  // the end the child gets; -1 for a closed stream
+};
+
+Fd checked(int fd, const char *what)
+{
+    if (fd < 0) {
+        fail(what);
+    }
+    return Fd(fd);
+}
+
+std::pair<Fd, Fd> make_pipe()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        fail("pipe2");
+    }
+    return {Fd(fds[0]), Fd(fds[1])};
+}
+
+// A pseudo-terminal in raw mode, so that what the child writes arrives as it is.
+std::pair<Fd, Fd> make_pty()
+{
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        fail("openpty");
+    }
+    Fd m(master);
+    Fd s(slave);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    termios mode{};
+    if (::tcgetattr(slave, &mode) != 0) {
+        fail("tcgetattr");
+    }
+    ::cfmakeraw(&mode);
+    if (::tcsetattr(slave, TCSANOW, &mode) != 0) {
+        fail("tcsetattr");
+    }
+    return {std::move(m), std::move(s)};
+}
+
+Fd temp_file()
+{
+    std::string name = (std::filesystem::temp_directory_path() / "mixdiv-test-XXXXXX").string();
+    Fd fd = checked(::mkostemp(name.data(), O_CLOEXEC), "mkostemp");
+    ::unlink(name.c_str());
+    return fd;
+}
+
+Pair input(Input kind)
+{
+    switch (kind) {
+    case Input::closed:
+        return {};
+    case Input::empty:
+        return {Fd(), checked(::open("/dev/null", O_RDONLY | O_CLOEXEC), "/dev/null")};
+    case Input::data: {
+        auto [read_end, write_end] = make_pipe();
+        const std::string bytes = input_bytes;
+        if (::write(write_end.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            fail("write");
+        }
+        // Keep a copy of the read end to see afterwards what was left unread.
+        Fd keep = checked(::fcntl(read_end.get(), F_DUPFD_CLOEXEC, 3), "dup");
+        return {std::move(keep), std::move(read_end)};
+    }
+    case Input::open_pipe: {
+        auto [read_end, write_end] = make_pipe();
+        return {std::move(write_end), std::move(read_end)};
+    }
+    case Input::terminal: {
+        auto [master, slave] = make_pty();
+        return {std::move(master), std::move(slave)};
+    }
+    }
+    std::abort();
+}
+
+Pair output(Output kind)
+{
+    switch (kind) {
+    case Output::pipe: {
+        auto [read_end, write_end] = make_pipe();
+        return {std::move(read_end), std::move(write_end)};
+    }
+    case Output::file: {
+        Fd file = temp_file();
+        Fd copy = checked(::fcntl(file.get(), F_DUPFD_CLOEXEC, 3), "dup");
+        return {std::move(file), std::move(copy)};
+    }
+    case Output::terminal: {
+        auto [master, slave] = make_pty();
+        return {std::move(master), std::move(slave)};
+    }
+    case Output::full:
+        return {Fd(), checked(::open("/dev/full", O_WRONLY | O_CLOEXEC), "/dev/full")};
+    case Output::closed:
+        return {};
+    case Output::broken_pipe: {
+        auto [read_end, write_end] = make_pipe();
+        return {Fd(), std::move(write_end)};
+    }
+    }
+    std::abort();
+}
+
+// Reads every descriptor in fds to its end (a terminal's end reads as EIO)
+// into the matching string; false when the time ran out first.
+bool drain(std::vector<std::pair<int, std::string *>> fds, std::chrono::steady_clock::time_point deadline)
+{
+    while (!fds.empty()) {
+        std::vector<pollfd> wanted;
+        for (const auto &entry : fds) {
+            wanted.push_back({entry.first, POLLIN, 0});
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        const int ready = ::poll(wanted.data(), wanted.size(), static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) {
+            fail("poll");
+        }
+        for (std::size_t i = wanted.size(); i-- > 0;) {
+            if (wanted[i].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got = ::read(wanted[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                fds[i].second->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno == EIO) {
+                fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+            } else if (errno != EINTR && errno != EAGAIN) {
+                fail("read");
+            }
+        }
+    }
+    return true;
+}
+
+std::string read_all(int fd)
+{
+    std::string bytes;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+// Descriptors 0 to 2 of this process must be taken, so that no pipe made here
+// lands on one of them (the suite may itself run with a stream closed).
+void hold_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", O_RDWR) != fd) {
+            fail("/dev/null");
+        }
+    }
+}
+
+} // namespace
+
+std::string name(Input kind)
+{
+    switch (kind) {
+    case Input::closed: return "closed";
+    case Input::empty: return "empty";
+    case Input::data: return "data";
+    case Input::open_pipe: return "open_pipe";
+    case Input::terminal: return "terminal";
+    }
+    std::abort();
+}
+
+std::string name(Output kind)
+{
+    switch (kind) {
+    case Output::pipe: return "pipe";
+    case Output::file: return "file";
+    case Output::terminal: return "terminal";
+    case Output::full: return "full";
+    case Output::closed: return "closed";
+    case Output::broken_pipe: return "broken_pipe";
+    }
+    std::abort();
+}
+
+Result run(const std::string &program, const Setup &setup)
+{
+    hold_standard_streams();
+    Pair in = input(setup.input);
+    Pair out = output(setup.output);
+    auto [err_read, err_write] = make_pipe();
+
+    std::vector<std::string> args{program};
+    args.insert(args.end(), setup.args.begin(), setup.args.end());
+    std::vector<char *> argv;
+    for (auto &arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+
+    struct sigaction pipe_action {};
+    pipe_action.sa_handler = setup.ignore_sigpipe ? SIG_IGN : SIG_DFL;
+    sigemptyset(&pipe_action.sa_mask);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        fail("fork");
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        const int in_fd = in.child.get();
+        const int out_fd = out.child.get();
+        if (in_fd >= 0 ? ::dup2(in_fd, 0) < 0 : ::close(0) < 0) {
+            ::_exit(126);
+        }
+        if (out_fd >= 0 ? ::dup2(out_fd, 1) < 0 : ::close(1) < 0) {
+            ::_exit(126);
+        }
+        if (::dup2(err_write.get(), 2) < 0 || ::sigaction(SIGPIPE, &pipe_action, nullptr) != 0) {
+            ::_exit(126);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+
+    // The child's ends belong to the child alone now: only then do the
+    // pipes and terminals report their end when it exits.
+    in.child.reset();
+    out.child.reset();
+    err_write.reset();
+
+    Result result;
+    const auto deadline = std::chrono::steady_clock::now() + time_limit;
+    std::vector<std::pair<int, std::string *>> streams{{err_read.get(), &result.err}};
+    if (setup.output == Output::pipe || setup.output == Output::terminal) {
+        streams.emplace_back(out.parent.get(), &result.out);
+    }
+    if (!drain(streams, deadline)) {
+        result.timed_out = true;
+        ::kill(pid, SIGKILL);
+    }
+    while (::waitpid(pid, &result.status, 0) < 0) {
+        if (errno != EINTR) {
+            fail("waitpid");
+        }
+    }
+
+    if (setup.output == Output::file) {
+        ::lseek(out.parent.get(), 0, SEEK_SET);
+        result.out = read_all(out.parent.get());
+    }
+    if (setup.input == Input::data) {
+        // The write end is closed, so this ends at what the child left.
+        result.input_left = read_all(in.parent.get());
+    }
+    return result;
+}
+
+} // namespace child
