@@ -5,19 +5,23 @@
 # units and stop that programs written against f2c call.  On Debian it comes
 # with the package libf2c2-dev.
 #
-# Imported target:
+# Imported targets:
 #
-#   F2C::f2c     the library with its header, f2c.h
+#   F2C::f2c          the library with its header, f2c.h (shared where there is one)
+#   F2C::f2c_static   the static library, libf2c.a, with the math library it
+#                     needs; defined only when libf2c.a was found
 #
 # Result variables:
 #
-#   F2C_FOUND          true when both the header and the library were found
-#   F2C_INCLUDE_DIR    the directory holding f2c.h
-#   F2C_LIBRARY        the library
+#   F2C_FOUND            true when the header and the library were found
+#   F2C_INCLUDE_DIR      the directory holding f2c.h
+#   F2C_LIBRARY          the library
+#   F2C_STATIC_LIBRARY   the static library, if any
 
 find_path(F2C_INCLUDE_DIR NAMES f2c.h)
 find_library(F2C_LIBRARY NAMES f2c)
-mark_as_advanced(F2C_INCLUDE_DIR F2C_LIBRARY)
+find_library(F2C_STATIC_LIBRARY NAMES libf2c.a)
+mark_as_advanced(F2C_INCLUDE_DIR F2C_LIBRARY F2C_STATIC_LIBRARY)
 
 include(FindPackageHandleStandardArgs)
 find_package_handle_standard_args(F2C
@@ -30,4 +34,12 @@ if(F2C_FOUND AND NOT TARGET F2C::f2c)
   set_target_properties(F2C::f2c PROPERTIES
     IMPORTED_LOCATION "${F2C_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${F2C_INCLUDE_DIR}")
+endif()
+
+if(F2C_FOUND AND F2C_STATIC_LIBRARY AND NOT TARGET F2C::f2c_static)
+  add_library(F2C::f2c_static STATIC IMPORTED)
+  set_target_properties(F2C::f2c_static PROPERTIES
+    IMPORTED_LOCATION "${F2C_STATIC_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${F2C_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES m)
 endif()
