@@ -3,6 +3,7 @@
 #
 #   ./build.sh run     build, then run the program
 #   ./build.sh test    build, then run the test suite
+#   ./build.sh bench   build, then measure start-up against other programs
 #
 # Whatever is missing is installed first with apt-get.  Everything but the
 # program's own output goes to standard error, so that `./build.sh run`
@@ -11,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|bench" >&2
     exit 2
 }
 
@@ -36,10 +37,12 @@ require() {
         { "${apt[@]}" update </dev/null >&2 && "${apt[@]}" install --no-install-recommends "${missing[@]}" </dev/null >&2; }
 }
 
-# Configures and builds the given targets (all by default).
+# Configures and builds a preset's build, of the given targets (all by default).
 build() {
-    cmake --preset default >&2
-    cmake --build --preset default --parallel ${1:+--target "$@"} >&2
+    local preset=$1
+    shift
+    cmake --preset "$preset" >&2
+    cmake --build --preset "$preset" --parallel ${1:+--target "$@"} >&2
 }
 
 [ $# -ge 1 ] || usage
@@ -48,13 +51,22 @@ shift
 case $command in
 run)
     require cmake g++ libf2c2-dev
-    build mixdiv
+    build default mixdiv
     exec build/default/mixdiv "$@"
     ;;
 test)
     require cmake g++ libf2c2-dev libgtest-dev
-    build
+    build default
     ctest --preset default --parallel "$(nproc)"
+    ;;
+bench)
+    require cmake g++ libf2c2-dev valgrind time
+    build default mixdiv
+    build dynamic mixdiv
+    cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release >&2
+    cmake --build build/bench --parallel >&2
+    bench/measure.sh build/bench/startup build/default/mixdiv build/dynamic/mixdiv \
+        build/bench/printf_default build/bench/printf_static build/bench/floor
     ;;
 *)
     usage

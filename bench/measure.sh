@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Measures whole-process start-up of mixdiv and of the programs it is compared
+# with, side by side in one run, and prints one Markdown table.
+#
+#   measure.sh STARTUP MIXDIV MIXDIV_DYNAMIC PRINTF PRINTF_STATIC FLOOR
+#
+# STARTUP is the timing driver built from startup.cpp; the rest are the
+# programs, in the table's order.  Every program runs with an empty
+# environment.  Figures:
+#   instructions  user-space instructions of the whole process, counted by
+#                 callgrind: the same for the same binary on any load
+#   wall          microseconds per run: median of ROUNDS rounds of RUNS
+#                 interleaved runs each (set ROUNDS and RUNS to change them)
+#   peak memory   maximum resident set size in KiB, from /usr/bin/time
+#                 (median of five runs)
+# Each figure is also given as a ratio to the floor and to the static printf
+# program.
+set -euo pipefail
+
+[ $# -eq 6 ] || { echo "usage: $0 STARTUP MIXDIV MIXDIV_DYNAMIC PRINTF PRINTF_STATIC FLOOR" >&2; exit 2; }
+startup=$1
+shift
+programs=("$@")
+labels=("mixdiv (default: static-pie)" "mixdiv (MIXDIV_STATIC=OFF)" "printf (toolchain defaults)"
+        "printf (static-pie)" "floor (one write(2), no libc)")
+
+instructions() {
+    env -i "$(command -v valgrind)" --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
+        awk '/Collected :/ { print $NF }'
+}
+
+peak_memory() {
+    local i
+    for i in 1 2 3 4 5; do env -i /usr/bin/time -f %M "$1" 2>&1 >/dev/null; done | sort -n | sed -n 3p
+}
+
+declare -a ir kib
+for i in "${!programs[@]}"; do
+    ir[i]=$(instructions "${programs[i]}")
+    kib[i]=$(peak_memory "${programs[i]}")
+done
+mapfile -t wall < <("$startup" "${ROUNDS:-7}" "${RUNS:-300}" "${programs[@]}" | awk '{ print $2 }')
+
+for i in "${!programs[@]}"; do
+    printf '%s\t%s\t%s\t%s\n' "${labels[i]}" "${ir[i]}" "${wall[i]}" "${kib[i]}"
+done | awk -F'\t' '
+    { label[NR] = $1; ir[NR] = $2; wall[NR] = $3; kib[NR] = $4 }
+    END {
+        floor = NR; ref = 4   # the floor is the last row, the static printf program the fourth
+        print "| program | instructions | ×floor | ×printf static | wall µs | ×floor | ×printf static | peak KiB | ×floor | ×printf static |"
+        print "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|"
+        for (i = 1; i <= NR; i++)
+            printf "| %s | %d | %.2f | %.2f | %.0f | %.2f | %.2f | %d | %.2f | %.2f |\n", label[i],
+                ir[i], ir[i] / ir[floor], ir[i] / ir[ref],
+                wall[i], wall[i] / wall[floor], wall[i] / wall[ref],
+                kib[i], kib[i] / kib[floor], kib[i] / kib[ref]
+    }'
