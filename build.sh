@@ -55,9 +55,13 @@ run)
     exec build/default/mixdiv "$@"
     ;;
 test)
-    require cmake g++ libf2c2-dev libgtest-dev
-    build default
-    ctest --preset default --parallel "$(nproc)"
+    require cmake g++ libf2c2-dev libgtest-dev valgrind strace clang-tidy cppcheck clang-format
+    # The shipped build with the analysers, then the dynamic build under
+    # memcheck, then the sanitizers' build: each with warnings as errors.
+    for preset in test dynamic asan; do
+        build "$preset"
+        ctest --preset "$preset" --parallel "$(nproc)"
+    done
     ;;
 bench)
     require cmake g++ libf2c2-dev valgrind time

@@ -24,7 +24,8 @@ integer s_wsfe(cilist *control);
 int do_fio(ftnint *count, char *item, ftnlen length);
 integer e_wsfe();
 int s_stop(char *code, ftnlen length);
-int MAIN__();
+// libf2c's main calls the program by this name, reserved or not.
+int MAIN__(); // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 }
 
 namespace {
@@ -50,18 +51,19 @@ void check_stdout()
     if (!flush_failed && std::ferror(stdout) == 0) {
         return;
     }
-    // Without a failed flush the reason is lost with the earlier write.
+    // Without a failed flush the reason is lost with the earlier write.  A
+    // failure to report on standard error has nowhere left to be reported.
     if (flush_failed) {
-        std::fprintf(stderr, "mixdiv: write error: %s\n", std::strerror(reason));
+        (void)std::fprintf(stderr, "mixdiv: write error: %s\n", std::strerror(reason));
     } else {
-        std::fputs("mixdiv: write error\n", stderr);
+        (void)std::fputs("mixdiv: write error\n", stderr);
     }
     std::exit(EXIT_FAILURE);
 }
 
 } // namespace
 
-int MAIN__()
+int MAIN__() // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 {
     // The two inputs.
     integer number1 = 27;

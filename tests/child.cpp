@@ -1,10 +1,12 @@
 #include "child.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -27,7 +29,7 @@ constexpr std::chrono::seconds time_limit{10};
 
 // A descriptor, closed when it goes out of scope.
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(Fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -49,7 +51,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -66,9 +68,14 @@ Fd checked(int fd, const char *what)
     return Fd(fd);
 }
 
-std::pair<Fd, Fd> make_pipe()
+struct Pipe {
+    Fd read_end;
+    Fd write_end;
+};
+
+Pipe make_pipe()
 {
-    int fds[2];
+    int fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         fail("pipe2");
     }
@@ -76,15 +83,19 @@ std::pair<Fd, Fd> make_pipe()
 }
 
 // A pseudo-terminal in raw mode, so that what the child writes arrives as it is.
-std::pair<Fd, Fd> make_pty()
+struct Pty {
+    Fd master;
+    Fd slave;
+};
+
+Pty make_pty()
 {
     int master = -1;
     int slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
         fail("openpty");
     }
-    Fd m(master);
-    Fd s(slave);
+    Pty pty{Fd(master), Fd(slave)};
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     termios mode{};
@@ -95,14 +106,14 @@ std::pair<Fd, Fd> make_pty()
     if (::tcsetattr(slave, TCSANOW, &mode) != 0) {
         fail("tcsetattr");
     }
-    return {std::move(m), std::move(s)};
+    return pty;
 }
 
 Fd temp_file()
 {
-    std::string name = (std::filesystem::temp_directory_path() / "mixdiv-test-XXXXXX").string();
-    Fd fd = checked(::mkostemp(name.data(), O_CLOEXEC), "mkostemp");
-    ::unlink(name.c_str());
+    std::string path = (std::filesystem::temp_directory_path() / "mixdiv-test-XXXXXX").string();
+    Fd fd = checked(::mkostemp(path.data(), O_CLOEXEC), "mkostemp");
+    ::unlink(path.c_str());
     return fd;
 }
 
@@ -114,22 +125,22 @@ Pair input(Input kind)
     case Input::empty:
         return {Fd(), checked(::open("/dev/null", O_RDONLY | O_CLOEXEC), "/dev/null")};
     case Input::data: {
-        auto [read_end, write_end] = make_pipe();
+        Pipe pipe = make_pipe();
         const std::string bytes = input_bytes;
-        if (::write(write_end.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        if (::write(pipe.write_end.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
             fail("write");
         }
         // Keep a copy of the read end to see afterwards what was left unread.
-        Fd keep = checked(::fcntl(read_end.get(), F_DUPFD_CLOEXEC, 3), "dup");
-        return {std::move(keep), std::move(read_end)};
+        Fd keep = checked(::fcntl(pipe.read_end.get(), F_DUPFD_CLOEXEC, 3), "dup");
+        return {std::move(keep), std::move(pipe.read_end)};
     }
     case Input::open_pipe: {
-        auto [read_end, write_end] = make_pipe();
-        return {std::move(write_end), std::move(read_end)};
+        Pipe pipe = make_pipe();
+        return {std::move(pipe.write_end), std::move(pipe.read_end)};
     }
     case Input::terminal: {
-        auto [master, slave] = make_pty();
-        return {std::move(master), std::move(slave)};
+        Pty pty = make_pty();
+        return {std::move(pty.master), std::move(pty.slave)};
     }
     }
     std::abort();
@@ -139,8 +150,8 @@ Pair output(Output kind)
 {
     switch (kind) {
     case Output::pipe: {
-        auto [read_end, write_end] = make_pipe();
-        return {std::move(read_end), std::move(write_end)};
+        Pipe pipe = make_pipe();
+        return {std::move(pipe.read_end), std::move(pipe.write_end)};
     }
     case Output::file: {
         Fd file = temp_file();
@@ -148,16 +159,16 @@ Pair output(Output kind)
         return {std::move(file), std::move(copy)};
     }
     case Output::terminal: {
-        auto [master, slave] = make_pty();
-        return {std::move(master), std::move(slave)};
+        Pty pty = make_pty();
+        return {std::move(pty.master), std::move(pty.slave)};
     }
     case Output::full:
         return {Fd(), checked(::open("/dev/full", O_WRONLY | O_CLOEXEC), "/dev/full")};
     case Output::closed:
         return {};
     case Output::broken_pipe: {
-        auto [read_end, write_end] = make_pipe();
-        return {Fd(), std::move(write_end)};
+        // The read end closes as this returns.
+        return {Fd(), make_pipe().write_end};
     }
     }
     std::abort();
@@ -169,10 +180,11 @@ bool drain(std::vector<std::pair<int, std::string *>> fds, std::chrono::steady_c
 {
     while (!fds.empty()) {
         std::vector<pollfd> wanted;
-        for (const auto &entry : fds) {
-            wanted.push_back({entry.first, POLLIN, 0});
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        std::ranges::transform(fds, std::back_inserter(wanted), [](const auto &entry) {
+            return pollfd{entry.first, POLLIN, 0};
+        });
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             return false;
         }
@@ -225,11 +237,16 @@ void hold_standard_streams()
 std::string name(Input kind)
 {
     switch (kind) {
-    case Input::closed: return "closed";
-    case Input::empty: return "empty";
-    case Input::data: return "data";
-    case Input::open_pipe: return "open_pipe";
-    case Input::terminal: return "terminal";
+    case Input::closed:
+        return "closed";
+    case Input::empty:
+        return "empty";
+    case Input::data:
+        return "data";
+    case Input::open_pipe:
+        return "open_pipe";
+    case Input::terminal:
+        return "terminal";
     }
     std::abort();
 }
@@ -237,12 +254,18 @@ std::string name(Input kind)
 std::string name(Output kind)
 {
     switch (kind) {
-    case Output::pipe: return "pipe";
-    case Output::file: return "file";
-    case Output::terminal: return "terminal";
-    case Output::full: return "full";
-    case Output::closed: return "closed";
-    case Output::broken_pipe: return "broken_pipe";
+    case Output::pipe:
+        return "pipe";
+    case Output::file:
+        return "file";
+    case Output::terminal:
+        return "terminal";
+    case Output::full:
+        return "full";
+    case Output::closed:
+        return "closed";
+    case Output::broken_pipe:
+        return "broken_pipe";
     }
     std::abort();
 }
@@ -252,14 +275,12 @@ Result run(const std::string &program, const Setup &setup)
     hold_standard_streams();
     Pair in = input(setup.input);
     Pair out = output(setup.output);
-    auto [err_read, err_write] = make_pipe();
+    Pipe err = make_pipe();
 
     std::vector<std::string> args{program};
     args.insert(args.end(), setup.args.begin(), setup.args.end());
     std::vector<char *> argv;
-    for (auto &arg : args) {
-        argv.push_back(arg.data());
-    }
+    std::ranges::transform(args, std::back_inserter(argv), [](std::string &arg) { return arg.data(); });
     argv.push_back(nullptr);
 
     struct sigaction pipe_action {};
@@ -280,7 +301,7 @@ Result run(const std::string &program, const Setup &setup)
         if (out_fd >= 0 ? ::dup2(out_fd, 1) < 0 : ::close(1) < 0) {
             ::_exit(126);
         }
-        if (::dup2(err_write.get(), 2) < 0 || ::sigaction(SIGPIPE, &pipe_action, nullptr) != 0) {
+        if (::dup2(err.write_end.get(), 2) < 0 || ::sigaction(SIGPIPE, &pipe_action, nullptr) != 0) {
             ::_exit(126);
         }
         ::execv(argv[0], argv.data());
@@ -291,11 +312,11 @@ Result run(const std::string &program, const Setup &setup)
     // pipes and terminals report their end when it exits.
     in.child.reset();
     out.child.reset();
-    err_write.reset();
+    err.write_end.reset();
 
     Result result;
     const auto deadline = std::chrono::steady_clock::now() + time_limit;
-    std::vector<std::pair<int, std::string *>> streams{{err_read.get(), &result.err}};
+    std::vector<std::pair<int, std::string *>> streams{{err.read_end.get(), &result.err}};
     if (setup.output == Output::pipe || setup.output == Output::terminal) {
         streams.emplace_back(out.parent.get(), &result.out);
     }

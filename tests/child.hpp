@@ -30,22 +30,28 @@ enum class Output {
 // The names of the kinds, as test names and messages show them.
 std::string name(Input kind);
 std::string name(Output kind);
-inline void PrintTo(Input kind, std::ostream *out) { *out << name(kind); }
-inline void PrintTo(Output kind, std::ostream *out) { *out << name(kind); }
+inline void PrintTo(Input kind, std::ostream *out)
+{
+    *out << name(kind);
+}
+inline void PrintTo(Output kind, std::ostream *out)
+{
+    *out << name(kind);
+}
 
 struct Setup {
-    std::vector<std::string> args; // after the program name
+    std::vector<std::string> args{}; // after the program name
     Input input = Input::empty;
     Output output = Output::pipe;
     bool ignore_sigpipe = false;
 };
 
 struct Result {
-    std::string out;         // what reached standard output
-    std::string err;         // what reached standard error
-    int status = 0;          // as waitpid reports it
-    bool timed_out = false;  // killed because it did not finish in time
-    std::string input_left;  // Input::data: what the child left unread
+    std::string out;        // what reached standard output
+    std::string err;        // what reached standard error
+    int status = 0;         // as waitpid reports it
+    bool timed_out = false; // killed because it did not finish in time
+    std::string input_left; // Input::data: what the child left unread
 };
 
 // Runs program under setup; a child still running after a few seconds is

@@ -1,33 +1,19 @@
 // The program's behaviour is its process: the bytes on each stream and how
 // it ends.  Every test runs the built program as a child.
 
-#include "child.hpp"
+#include "mixdiv.hpp"
 
 #include <csignal>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
 namespace {
 
-// One blank from 1X, then 13.50 right-justified in a field of ten.
-const std::string line = "      13.50\n";
+using mixdiv::expect_normal;
 
 child::Result run(const child::Setup &setup)
 {
-    return child::run(MIXDIV_PROGRAM, setup);
-}
-
-// A normal run: exactly the line, nothing on standard error, status 0.
-void expect_normal(const child::Result &result)
-{
-    ASSERT_FALSE(result.timed_out) << "the program did not finish";
-    EXPECT_EQ(result.out, line);
-    EXPECT_EQ(result.err, "");
-    ASSERT_TRUE(WIFEXITED(result.status)) << "wait status " << result.status;
-    EXPECT_EQ(WEXITSTATUS(result.status), 0);
+    return child::run(mixdiv::program, setup);
 }
 
 TEST(Line, IsTheQuotientInItsColumns)
@@ -59,13 +45,12 @@ TEST_P(Arguments, AreIgnored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, Arguments,
-                         testing::Values(ArgumentList{"none", {}},
-                                         ArgumentList{"several", {"one", "two", "three"}},
+                         testing::Values(ArgumentList{"none", {}}, ArgumentList{"several", {"one", "two", "three"}},
                                          ArgumentList{"help", {"--help"}},
                                          ArgumentList{"options", {"--version", "-v", "-h"}},
                                          ArgumentList{"dashes_and_empty", {"--", "-", ""}},
                                          ArgumentList{"numbers", {"27", "0", "-x=2.0"}}),
-                         [](const auto &info) { return info.param.name; });
+                         testing::PrintToStringParamName());
 
 class StandardInput : public testing::TestWithParam<child::Input> {};
 
@@ -81,7 +66,7 @@ TEST_P(StandardInput, IsNeverRead)
 INSTANTIATE_TEST_SUITE_P(Kinds, StandardInput,
                          testing::Values(child::Input::closed, child::Input::empty, child::Input::data,
                                          child::Input::open_pipe, child::Input::terminal),
-                         [](const auto &info) { return child::name(info.param); });
+                         testing::PrintToStringParamName());
 
 class StandardOutput : public testing::TestWithParam<child::Output> {};
 
@@ -92,7 +77,7 @@ TEST_P(StandardOutput, ReceivesExactlyTheLine)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StandardOutput,
                          testing::Values(child::Output::pipe, child::Output::file, child::Output::terminal),
-                         [](const auto &info) { return child::name(info.param); });
+                         testing::PrintToStringParamName());
 
 // A line that cannot be delivered is a failure: one line on standard error
 // with the system's reason, and status 1.
@@ -117,12 +102,12 @@ TEST_P(WriteError, IsReportedWithItsReason)
     EXPECT_EQ(WEXITSTATUS(result.status), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, WriteError,
-    testing::Values(LostLine{child::Output::full, "mixdiv: write error: No space left on device\n"},
-                    LostLine{child::Output::closed, "mixdiv: write error: Bad file descriptor\n"},
-                    LostLine{child::Output::broken_pipe, "mixdiv: write error: Broken pipe\n"}),
-    [](const auto &info) { return child::name(info.param.output); });
+INSTANTIATE_TEST_SUITE_P(Outputs, WriteError,
+                         testing::Values(LostLine{child::Output::full,
+                                                  "mixdiv: write error: No space left on device\n"},
+                                         LostLine{child::Output::closed, "mixdiv: write error: Bad file descriptor\n"},
+                                         LostLine{child::Output::broken_pipe, "mixdiv: write error: Broken pipe\n"}),
+                         testing::PrintToStringParamName());
 
 // As for every filter, a vanished reader ends the program by SIGPIPE when
 // the signal is left at its default.
