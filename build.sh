@@ -4,6 +4,7 @@
 #   ./build.sh run     build, then run the program
 #   ./build.sh test    build, then run the test suite
 #   ./build.sh bench   build, then measure start-up against other programs
+#   ./build.sh package build the Debian package and print its path
 #
 # Whatever is missing is installed first with apt-get.  Everything but the
 # program's own output goes to standard error, so that `./build.sh run`
@@ -12,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package" >&2
     exit 2
 }
 
@@ -55,7 +56,8 @@ run)
     exec build/default/mixdiv "$@"
     ;;
 test)
-    require cmake g++ libf2c2-dev libgtest-dev valgrind strace clang-tidy cppcheck clang-format
+    require cmake g++ libf2c2-dev libgtest-dev valgrind strace clang-tidy cppcheck clang-format dpkg-dev \
+        groff-base man-db
     # The shipped build with the analysers, then the dynamic build under
     # memcheck, then the sanitizers' build: each with warnings as errors.
     for preset in test dynamic asan; do
@@ -71,6 +73,12 @@ bench)
     cmake --build build/bench --parallel >&2
     bench/measure.sh build/bench/startup build/default/mixdiv build/dynamic/mixdiv \
         build/bench/printf_default build/bench/printf_static build/bench/floor
+    ;;
+package)
+    require cmake g++ libf2c2-dev dpkg-dev
+    build default mixdiv manual
+    cpack --preset default >&2
+    ls build/default/mixdiv_*.deb
     ;;
 *)
     usage
