@@ -34,16 +34,16 @@ namespace {
 char format[] = "(1X,F10.2)";
 
 // Write on unit 6 (standard output) with no error and no end-of-file branch.
-cilist control = {0, 6, 0, format, 0};
+cilist control = {.cierr = 0, .ciunit = 6, .ciend = 0, .cifmt = format, .cirec = 0};
 
 ftnint item_count = 1;
 char stop_code[] = "";
 
 // libf2c never checks its stream: a line lost to a full disk, a closed
-// descriptor or a vanished reader would still end in status 0.  Its exit
-// handler flushes standard output again, ignores the result and lets later
-// calls overwrite errno, so the check must come first, while errno still
-// holds the reason.
+// descriptor, a vanished reader or a hung-up terminal would still end in
+// status 0.  Its exit handler flushes standard output again, ignores the
+// result and lets later calls overwrite errno, so the check must come first,
+// while errno still holds the reason.
 void check_stdout()
 {
     const bool flush_failed = std::fflush(stdout) != 0;
@@ -65,6 +65,11 @@ void check_stdout()
 
 int MAIN__() // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 {
+    // Keep the record in the buffer until check_stdout flushes it, even on a
+    // terminal, which would otherwise be written inside libf2c and lose the
+    // reason of a failure.  The bytes, and the single write, are the same.
+    (void)std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+
     // The two inputs.
     integer number1 = 27;
     real count = 2.0F;

@@ -170,6 +170,9 @@ Pair output(Output kind)
         // The read end closes as this returns.
         return {Fd(), make_pipe().write_end};
     }
+    case Output::hung_up:
+        // The master side closes as this returns.
+        return {Fd(), make_pty().slave};
     }
     std::abort();
 }
@@ -266,6 +269,8 @@ std::string name(Output kind)
         return "closed";
     case Output::broken_pipe:
         return "broken_pipe";
+    case Output::hung_up:
+        return "hung_up";
     }
     std::abort();
 }

@@ -25,6 +25,7 @@ enum class Output {
     full,        // /dev/full: every write fails with ENOSPC
     closed,      // no descriptor 1 at all
     broken_pipe, // a pipe whose read end is closed before the child starts
+    hung_up,     // a pseudo-terminal whose master side is closed: writes fail with EIO
 };
 
 // The names of the kinds, as test names and messages show them.

@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WriteError,
                          testing::Values(LostLine{child::Output::full,
                                                   "mixdiv: write error: No space left on device\n"},
                                          LostLine{child::Output::closed, "mixdiv: write error: Bad file descriptor\n"},
-                                         LostLine{child::Output::broken_pipe, "mixdiv: write error: Broken pipe\n"}),
+                                         LostLine{child::Output::broken_pipe, "mixdiv: write error: Broken pipe\n"},
+                                         LostLine{child::Output::hung_up, "mixdiv: write error: Input/output error\n"}),
                          testing::PrintToStringParamName());
 
 // As for every filter, a vanished reader ends the program by SIGPIPE when
