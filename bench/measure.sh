@@ -12,7 +12,7 @@
 #   wall          microseconds per run: median of ROUNDS rounds of RUNS
 #                 interleaved runs each (set ROUNDS and RUNS to change them)
 #   peak memory   maximum resident set size in KiB, from /usr/bin/time
-#                 (median of five runs)
+#                 (median of 21 runs)
 # Each figure is also given as a ratio to the floor and to the static printf
 # program.
 set -euo pipefail
@@ -29,9 +29,10 @@ instructions() {
         awk '/Collected :/ { print $NF }'
 }
 
+# The median of 21 runs: the figure moves by a few pages from run to run.
 peak_memory() {
     local i
-    for i in 1 2 3 4 5; do env -i /usr/bin/time -f %M "$1" 2>&1 >/dev/null; done | sort -n | sed -n 3p
+    for i in $(seq 21); do env -i /usr/bin/time -f %M "$1" 2>&1 >/dev/null; done | sort -n | sed -n 11p
 }
 
 declare -a ir kib
