@@ -78,7 +78,7 @@ package)
     require cmake g++ libf2c2-dev dpkg-dev
     build default mixdiv manual
     cpack --preset default >&2
-    ls build/default/mixdiv_*.deb
+    ls -t build/default/mixdiv_*.deb | head -n 1
     ;;
 *)
     usage
