@@ -20,7 +20,9 @@
 namespace child {
 namespace {
 
-constexpr std::chrono::seconds time_limit{10};
+// A guard against a child that hangs, not a figure about it: generous
+// enough for a run under valgrind on a loaded two-core machine.
+constexpr std::chrono::seconds time_limit{30};
 
 [[noreturn]] void fail(const char *what)
 {

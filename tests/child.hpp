@@ -55,7 +55,7 @@ struct Result {
     std::string input_left; // Input::data: what the child left unread
 };
 
-// Runs program under setup; a child still running after a few seconds is
+// Runs program under setup; a child still running after half a minute is
 // killed and reported as timed out.
 Result run(const std::string &program, const Setup &setup);
 

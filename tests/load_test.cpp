@@ -17,7 +17,9 @@ namespace {
 TEST(Load, ThousandsOfConcurrentRunsAllGiveTheLine)
 {
     constexpr int runs = 4000;
-    constexpr int at_once = 16;
+    // Many at once, but not so many that the other tests running beside
+    // this one starve on a small machine.
+    const unsigned at_once = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);
     // A limit on the test's length, not a figure about the program: on a slow
     // machine fewer runs are made.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -29,7 +31,7 @@ TEST(Load, ThousandsOfConcurrentRunsAllGiveTheLine)
 
     std::vector<std::thread> workers;
     workers.reserve(at_once);
-    for (int i = 0; i < at_once; ++i) {
+    for (unsigned i = 0; i < at_once; ++i) {
         workers.emplace_back([&] {
             while (std::chrono::steady_clock::now() < deadline && next++ < runs) {
                 const auto result = child::run(mixdiv::program, {});
