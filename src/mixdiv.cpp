@@ -51,8 +51,10 @@ void check_stdout()
     if (!flush_failed && std::ferror(stdout) == 0) {
         return;
     }
-    // Without a failed flush the reason is lost with the earlier write.  A
-    // failure to report on standard error has nowhere left to be reported.
+    // An error flag without a failed flush means the stream wrote before the
+    // flush (MAIN__ could not make it hold the record), and that write's
+    // reason is lost.  A failure to report on standard error has nowhere left
+    // to be reported.
     if (flush_failed) {
         (void)std::fprintf(stderr, "mixdiv: write error: %s\n", std::strerror(reason));
     } else {

@@ -30,11 +30,7 @@ TEST_P(Memcheck, FindsNoErrorAndNoLeak)
                                               "--show-leak-kinds=definite,indirect",
                                               "--errors-for-leak-kinds=definite,indirect", mixdiv::program},
                                      .output = GetParam().output});
-    ASSERT_FALSE(result.timed_out) << "the program did not finish";
-    EXPECT_EQ(result.out, GetParam().out);
-    EXPECT_EQ(result.err, GetParam().err);
-    ASSERT_TRUE(WIFEXITED(result.status)) << "wait status " << result.status;
-    EXPECT_EQ(WEXITSTATUS(result.status), GetParam().status);
+    mixdiv::expect_run(result, GetParam().out, GetParam().err, GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, Memcheck,

@@ -15,14 +15,26 @@ inline const std::string line = "      13.50\n";
 
 inline const std::string program = MIXDIV_PROGRAM;
 
+// The child finished by itself and exited with status.
+inline void expect_exit(const child::Result &result, int status)
+{
+    ASSERT_FALSE(result.timed_out) << "the program did not finish";
+    ASSERT_TRUE(WIFEXITED(result.status)) << "wait status " << result.status;
+    EXPECT_EQ(WEXITSTATUS(result.status), status);
+}
+
+// Exactly out and err on the two streams, and exit status status.
+inline void expect_run(const child::Result &result, const std::string &out, const std::string &err, int status)
+{
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.err, err);
+    expect_exit(result, status);
+}
+
 // Exactly the line, nothing on standard error, status 0.
 inline void expect_normal(const child::Result &result)
 {
-    ASSERT_FALSE(result.timed_out) << "the program did not finish";
-    EXPECT_EQ(result.out, line);
-    EXPECT_EQ(result.err, "");
-    ASSERT_TRUE(WIFEXITED(result.status)) << "wait status " << result.status;
-    EXPECT_EQ(WEXITSTATUS(result.status), 0);
+    expect_run(result, line, "", 0);
 }
 
 } // namespace mixdiv

@@ -96,10 +96,7 @@ class WriteError : public testing::TestWithParam<LostLine> {};
 TEST_P(WriteError, IsReportedWithItsReason)
 {
     const auto result = run({.output = GetParam().output, .ignore_sigpipe = true});
-    ASSERT_FALSE(result.timed_out) << "the program did not finish";
-    EXPECT_EQ(result.err, GetParam().message);
-    ASSERT_TRUE(WIFEXITED(result.status)) << "wait status " << result.status;
-    EXPECT_EQ(WEXITSTATUS(result.status), 1);
+    mixdiv::expect_run(result, "", GetParam().message, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, WriteError,

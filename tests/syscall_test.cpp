@@ -47,10 +47,8 @@ TEST_P(Syscalls, OneWriteOfTheLineNoInputNoFiles)
     const auto result = child::run(MIXDIV_STRACE, {.args = {"-qq", "-a0", "-e", "signal=none", mixdiv::program},
                                                    .input = child::Input::data,
                                                    .output = GetParam()});
-    ASSERT_FALSE(result.timed_out) << "the program did not finish";
     EXPECT_EQ(result.out, mixdiv::line);
-    ASSERT_TRUE(WIFEXITED(result.status)) << "wait status " << result.status;
-    EXPECT_EQ(WEXITSTATUS(result.status), 0);
+    mixdiv::expect_exit(result, 0);
 
     const Trace trace = sort_calls(result.err);
     EXPECT_EQ(trace.reads_of_input, Calls{});
