@@ -7,9 +7,11 @@
 // handler and then calls MAIN__ below.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include <f2c.h>
 // f2c.h defines abs, min and max as macros; keep them away from C++ code.
@@ -39,17 +41,32 @@ cilist control = {.cierr = 0, .ciunit = 6, .ciend = 0, .cifmt = format, .cirec =
 ftnint item_count = 1;
 char stop_code[] = "";
 
+// libf2c's handlers for these signals run its exit processing inside the
+// signal, which writes the buffered line a second time, print "Interrupt" or
+// "Killed" and exit with status 1.  At their defaults the signal ends the run,
+// and the parent sees which.  libf2c keeps an ignored SIGINT or SIGQUIT
+// ignored, so those stay as they are; an ignored SIGTERM it has already
+// replaced, beyond recall.
+void default_termination_signals()
+{
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            (void)std::signal(signal, SIG_DFL);
+        }
+    }
+}
+
 // libf2c never checks its stream: a line lost to a full disk, a closed
 // descriptor, a vanished reader or a hung-up terminal would still end in
-// status 0.  Its exit handler flushes standard output again, ignores the
-// result and lets later calls overwrite errno, so the check must come first,
-// while errno still holds the reason.
-void check_stdout()
+// status 0.  True when the line was delivered; otherwise says why on
+// standard error.
+bool flush_stdout()
 {
     const bool flush_failed = std::fflush(stdout) != 0;
     const int reason = errno;
     if (!flush_failed && std::ferror(stdout) == 0) {
-        return;
+        return true;
     }
     // An error flag without a failed flush means the stream wrote before the
     // flush (MAIN__ could not make it hold the record), and that write's
@@ -60,14 +77,35 @@ void check_stdout()
     } else {
         (void)std::fputs("mixdiv: write error\n", stderr);
     }
-    std::exit(EXIT_FAILURE);
+    return false;
+}
+
+// The run ends here, in the first exit handler to run: handlers run in
+// reverse order, and libf2c registered its own before calling MAIN__.  Its
+// handler would close units 0 and 6 and cut a seekable stream off at the
+// stream's position, emptying an appended log, shortening a longer file and
+// removing what other processes appended meanwhile.  The only exit after
+// this is registered is s_stop's, with status 0.
+void end_run()
+{
+    std::_Exit(flush_stdout() ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
 } // namespace
 
 int MAIN__() // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 {
-    // Keep the record in the buffer until check_stdout flushes it, even on a
+    default_termination_signals();
+
+    // Nothing is written yet: without its exit handler the run could not
+    // keep the streams' files whole, so it does not start.  (glibc keeps
+    // room for the first 32 handlers; this does not happen there.)
+    if (std::atexit(end_run) != 0) {
+        (void)std::fputs("mixdiv: cannot register its exit handler\n", stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    // Keep the record in the buffer until end_run flushes it, even on a
     // terminal, which would otherwise be written inside libf2c and lose the
     // reason of a failure.  The bytes, and the single write, are the same.
     (void)std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
@@ -83,9 +121,8 @@ int MAIN__() // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
     s_wsfe(&control);
     do_fio(&item_count, reinterpret_cast<char *>(&answer), static_cast<ftnlen>(sizeof answer));
     e_wsfe();
-    check_stdout();
 
-    // Stop with an empty code: no message, exit status 0.
+    // Stop with an empty code: no message; its exit runs end_run.
     s_stop(stop_code, 0);
     return 0; // not reached: s_stop exits
 }

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -111,13 +113,51 @@ Pty make_pty()
     return pty;
 }
 
-Fd temp_file()
+std::string read_all(int fd)
 {
-    std::string path = (std::filesystem::temp_directory_path() / "mixdiv-test-XXXXXX").string();
-    Fd fd = checked(::mkostemp(path.data(), O_CLOEXEC), "mkostemp");
-    ::unlink(path.c_str());
-    return fd;
+    std::string bytes;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
 }
+
+// The file that a setup's streams are opened on; a scratch file is removed
+// when this goes out of scope.
+class File {
+  public:
+    explicit File(const Setup &setup) : path_(setup.file)
+    {
+        if (!path_.empty()) {
+            return;
+        }
+        path_ = (std::filesystem::temp_directory_path() / "mixdiv-test-XXXXXX").string();
+        const Fd fd = checked(::mkostemp(path_.data(), O_CLOEXEC), "mkostemp");
+        scratch_ = true;
+        const std::string &bytes = setup.file_before;
+        if (::write(fd.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            fail("write");
+        }
+    }
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+    ~File()
+    {
+        if (scratch_) {
+            ::unlink(path_.c_str());
+        }
+    }
+
+    // A new open of the file, as a shell redirection makes one.
+    [[nodiscard]] Fd open(int flags) const { return checked(::open(path_.c_str(), flags | O_CLOEXEC), "open"); }
+    [[nodiscard]] std::string read() const { return read_all(open(O_RDONLY).get()); }
+
+  private:
+    std::string path_;
+    bool scratch_ = false;
+};
 
 Pair input(Input kind)
 {
@@ -148,18 +188,17 @@ Pair input(Input kind)
     std::abort();
 }
 
-Pair output(Output kind)
+Pair output(Output kind, const File *file)
 {
     switch (kind) {
     case Output::pipe: {
         Pipe pipe = make_pipe();
         return {std::move(pipe.read_end), std::move(pipe.write_end)};
     }
-    case Output::file: {
-        Fd file = temp_file();
-        Fd copy = checked(::fcntl(file.get(), F_DUPFD_CLOEXEC, 3), "dup");
-        return {std::move(file), std::move(copy)};
-    }
+    case Output::file:
+        return {Fd(), file->open(O_RDWR)};
+    case Output::append:
+        return {Fd(), file->open(O_WRONLY | O_APPEND)};
     case Output::terminal: {
         Pty pty = make_pty();
         return {std::move(pty.master), std::move(pty.slave)};
@@ -177,6 +216,24 @@ Pair output(Output kind)
         return {Fd(), make_pty().slave};
     }
     std::abort();
+}
+
+Pair error(Error kind, const File *file)
+{
+    switch (kind) {
+    case Error::pipe: {
+        Pipe pipe = make_pipe();
+        return {std::move(pipe.read_end), std::move(pipe.write_end)};
+    }
+    case Error::append:
+        return {Fd(), file->open(O_WRONLY | O_APPEND)};
+    }
+    std::abort();
+}
+
+bool on_file(const Setup &setup)
+{
+    return setup.output == Output::file || setup.output == Output::append || setup.error == Error::append;
 }
 
 // Reads every descriptor in fds to its end (a terminal's end reads as EIO)
@@ -215,15 +272,22 @@ bool drain(std::vector<std::pair<int, std::string *>> fds, std::chrono::steady_c
     return true;
 }
 
-std::string read_all(int fd)
+// Waits for the child to end, until the deadline; false when it still runs.
+bool reap(pid_t pid, int &status, std::chrono::steady_clock::time_point deadline)
 {
-    std::string bytes;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(got));
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            return true;
+        }
+        if (ended < 0 && errno != EINTR) {
+            fail("waitpid");
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return bytes;
 }
 
 // Descriptors 0 to 2 of this process must be taken, so that no pipe made here
@@ -263,6 +327,8 @@ std::string name(Output kind)
         return "pipe";
     case Output::file:
         return "file";
+    case Output::append:
+        return "append";
     case Output::terminal:
         return "terminal";
     case Output::full:
@@ -277,12 +343,28 @@ std::string name(Output kind)
     std::abort();
 }
 
+std::string name(Error kind)
+{
+    switch (kind) {
+    case Error::pipe:
+        return "pipe";
+    case Error::append:
+        return "append";
+    }
+    std::abort();
+}
+
 Result run(const std::string &program, const Setup &setup)
 {
     hold_standard_streams();
+    std::optional<File> file;
+    if (on_file(setup)) {
+        file.emplace(setup);
+    }
+    const File *target = file ? &*file : nullptr;
     Pair in = input(setup.input);
-    Pair out = output(setup.output);
-    Pipe err = make_pipe();
+    Pair out = output(setup.output, target);
+    Pair err = error(setup.error, target);
 
     std::vector<std::string> args{program};
     args.insert(args.end(), setup.args.begin(), setup.args.end());
@@ -290,9 +372,14 @@ Result run(const std::string &program, const Setup &setup)
     std::ranges::transform(args, std::back_inserter(argv), [](std::string &arg) { return arg.data(); });
     argv.push_back(nullptr);
 
-    struct sigaction pipe_action {};
-    pipe_action.sa_handler = setup.ignore_sigpipe ? SIG_IGN : SIG_DFL;
-    sigemptyset(&pipe_action.sa_mask);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    struct sigaction ignore_action = default_action;
+    ignore_action.sa_handler = SIG_IGN;
+    // No core file from a test that ends the child by a signal.
+    const rlimit no_core{0, 0};
+    const rlimit file_size{setup.file_size_limit, setup.file_size_limit};
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -308,7 +395,15 @@ Result run(const std::string &program, const Setup &setup)
         if (out_fd >= 0 ? ::dup2(out_fd, 1) < 0 : ::close(1) < 0) {
             ::_exit(126);
         }
-        if (::dup2(err.write_end.get(), 2) < 0 || ::sigaction(SIGPIPE, &pipe_action, nullptr) != 0) {
+        if (::dup2(err.child.get(), 2) < 0 || ::sigaction(SIGPIPE, &default_action, nullptr) != 0) {
+            ::_exit(126);
+        }
+        for (const int signal : setup.ignored_signals) {
+            if (::sigaction(signal, &ignore_action, nullptr) != 0) {
+                ::_exit(126);
+            }
+        }
+        if (::setrlimit(RLIMIT_CORE, &no_core) != 0 || ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
             ::_exit(126);
         }
         ::execv(argv[0], argv.data());
@@ -319,27 +414,28 @@ Result run(const std::string &program, const Setup &setup)
     // pipes and terminals report their end when it exits.
     in.child.reset();
     out.child.reset();
-    err.write_end.reset();
+    err.child.reset();
 
     Result result;
     const auto deadline = std::chrono::steady_clock::now() + time_limit;
-    std::vector<std::pair<int, std::string *>> streams{{err.read_end.get(), &result.err}};
+    std::vector<std::pair<int, std::string *>> streams;
+    if (setup.error == Error::pipe) {
+        streams.emplace_back(err.parent.get(), &result.err);
+    }
     if (setup.output == Output::pipe || setup.output == Output::terminal) {
         streams.emplace_back(out.parent.get(), &result.out);
     }
-    if (!drain(streams, deadline)) {
+    if (!drain(streams, deadline) || !reap(pid, result.status, deadline)) {
         result.timed_out = true;
         ::kill(pid, SIGKILL);
-    }
-    while (::waitpid(pid, &result.status, 0) < 0) {
-        if (errno != EINTR) {
-            fail("waitpid");
-        }
+        (void)reap(pid, result.status, std::chrono::steady_clock::time_point::max());
     }
 
-    if (setup.output == Output::file) {
-        ::lseek(out.parent.get(), 0, SEEK_SET);
-        result.out = read_all(out.parent.get());
+    if (setup.output == Output::file || setup.output == Output::append) {
+        result.out = file->read();
+    }
+    if (setup.error == Error::append) {
+        result.err = file->read();
     }
     if (setup.input == Input::data) {
         // The write end is closed, so this ends at what the child left.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace child {
 
 // What the child's standard input is.
@@ -20,7 +22,8 @@ enum class Input {
 // What the child's standard output is.
 enum class Output {
     pipe,        // a pipe read to end-of-file
-    file,        // a regular file, read back after the child ends
+    file,        // the file opened for reading and writing at its start, as by 1<>
+    append,      // the file opened for appending, as by >>
     terminal,    // a pseudo-terminal in raw mode, so bytes pass unchanged
     full,        // /dev/full: every write fails with ENOSPC
     closed,      // no descriptor 1 at all
@@ -28,9 +31,16 @@ enum class Output {
     hung_up,     // a pseudo-terminal whose master side is closed: writes fail with EIO
 };
 
+// What the child's standard error is.
+enum class Error {
+    pipe,   // a pipe read to end-of-file
+    append, // the file opened for appending, with an open of its own, as by 2>>
+};
+
 // The names of the kinds, as test names and messages show them.
 std::string name(Input kind);
 std::string name(Output kind);
+std::string name(Error kind);
 inline void PrintTo(Input kind, std::ostream *out)
 {
     *out << name(kind);
@@ -39,17 +49,29 @@ inline void PrintTo(Output kind, std::ostream *out)
 {
     *out << name(kind);
 }
+inline void PrintTo(Error kind, std::ostream *out)
+{
+    *out << name(kind);
+}
 
 struct Setup {
     std::vector<std::string> args{}; // after the program name
     Input input = Input::empty;
     Output output = Output::pipe;
-    bool ignore_sigpipe = false;
+    Error error = Error::pipe;
+    // The file that Output::file, Output::append and Error::append open:
+    // this path, or where it is empty, a scratch file holding file_before.
+    std::string file{};
+    std::string file_before{};
+    std::vector<int> ignored_signals{};     // ignored when the child starts
+    rlim_t file_size_limit = RLIM_INFINITY; // the child's RLIMIT_FSIZE
 };
 
 struct Result {
-    std::string out;        // what reached standard output
-    std::string err;        // what reached standard error
+    // What reached each stream: for a stream on the file, all the file
+    // holds after the child ended.
+    std::string out;
+    std::string err;
     int status = 0;         // as waitpid reports it
     bool timed_out = false; // killed because it did not finish in time
     std::string input_left; // Input::data: what the child left unread

@@ -6,17 +6,30 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-TEST(Load, ThousandsOfConcurrentRunsAllGiveTheLine)
+struct Tally {
+    int made = 0;
+    std::vector<std::string> failures;
+};
+
+// Up to runs runs of setup, several at a time; a run that fails ok is kept
+// as a description.
+Tally run_many(int runs, const child::Setup &setup, const std::function<bool(const child::Result &)> &ok)
 {
-    constexpr int runs = 4000;
     // Many at once, but not so many that the other tests running beside
     // this one starve on a small machine.
     const unsigned at_once = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);
@@ -27,21 +40,21 @@ TEST(Load, ThousandsOfConcurrentRunsAllGiveTheLine)
     std::atomic<int> next{0};
     std::atomic<int> made{0};
     std::mutex failures_lock;
-    std::vector<std::string> failures;
+    Tally tally;
 
     std::vector<std::thread> workers;
     workers.reserve(at_once);
     for (unsigned i = 0; i < at_once; ++i) {
         workers.emplace_back([&] {
             while (std::chrono::steady_clock::now() < deadline && next++ < runs) {
-                const auto result = child::run(mixdiv::program, {});
+                const auto result = child::run(mixdiv::program, setup);
                 ++made;
-                if (result.timed_out || result.out != mixdiv::line || !result.err.empty() || result.status != 0) {
+                if (!ok(result)) {
                     std::ostringstream failure;
                     failure << "out \"" << result.out << "\" err \"" << result.err << "\" wait status " << result.status
                             << (result.timed_out ? " (timed out)" : "");
                     const std::lock_guard hold(failures_lock);
-                    failures.push_back(failure.str());
+                    tally.failures.push_back(failure.str());
                 }
             }
         });
@@ -49,11 +62,48 @@ TEST(Load, ThousandsOfConcurrentRunsAllGiveTheLine)
     for (auto &worker : workers) {
         worker.join();
     }
+    tally.made = made.load();
+    return tally;
+}
 
-    RecordProperty("runs", made.load());
-    EXPECT_GT(made.load(), 0);
-    EXPECT_EQ(failures.size(), 0U) << failures.size() << " of " << made
-                                   << " runs failed; the first: " << (failures.empty() ? "" : failures.front());
+void expect_no_failure(const Tally &tally)
+{
+    EXPECT_GT(tally.made, 0);
+    EXPECT_EQ(tally.failures.size(), 0U) << tally.failures.size() << " of " << tally.made << " runs failed; the first: "
+                                         << (tally.failures.empty() ? "" : tally.failures.front());
+}
+
+TEST(Load, ThousandsOfConcurrentRunsAllGiveTheLine)
+{
+    const Tally tally = run_many(4000, {}, [](const child::Result &result) {
+        return !result.timed_out && result.out == mixdiv::line && result.err.empty() && result.status == 0;
+    });
+    RecordProperty("runs", tally.made);
+    expect_no_failure(tally);
+}
+
+// A run must not cut off what other runs appended while it ran.
+TEST(Load, ConcurrentRunsAppendingToOneFileEachAddTheirLine)
+{
+    std::string path = (std::filesystem::temp_directory_path() / "mixdiv-append-XXXXXX").string();
+    const int fd = ::mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    const Tally tally = run_many(400, {.output = child::Output::append, .file = path}, [](const child::Result &result) {
+        return !result.timed_out && result.err.empty() && result.status == 0;
+    });
+    expect_no_failure(tally);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove(path);
+    ASSERT_EQ(file.size(), static_cast<std::size_t>(tally.made) * mixdiv::line.size());
+    std::size_t records_intact = 0;
+    for (std::size_t at = 0; at < file.size(); at += mixdiv::line.size()) {
+        records_intact += file.compare(at, mixdiv::line.size(), mixdiv::line) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(records_intact, static_cast<std::size_t>(tally.made));
 }
 
 } // namespace

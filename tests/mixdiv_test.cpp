@@ -79,6 +79,57 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StandardOutput,
                          testing::Values(child::Output::pipe, child::Output::file, child::Output::terminal),
                          testing::PrintToStringParamName());
 
+// Streams on a file that already holds data, each opened as a shell would:
+// the run adds its line where its stream points and changes nothing else,
+// and a line it cannot add leaves the file as it was.
+struct FileCase {
+    std::string name;
+    child::Output output;
+    child::Error error;
+    std::string before; // what the file holds when the run starts
+    rlim_t size_limit;
+    std::string out; // what each stream's end holds afterwards
+    std::string err;
+    int status;
+};
+
+void PrintTo(const FileCase &file, std::ostream *out)
+{
+    *out << file.name;
+}
+
+class OnAFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(OnAFile, KeepsWhatTheFileHeld)
+{
+    const FileCase &c = GetParam();
+    // SIGXFSZ ignored, so that a write past the size limit fails with EFBIG.
+    const auto result = run({.output = c.output,
+                             .error = c.error,
+                             .file_before = c.before,
+                             .ignored_signals = {SIGXFSZ},
+                             .file_size_limit = c.size_limit});
+    mixdiv::expect_run(result, c.out, c.err, c.status);
+}
+
+const std::string held = "important\n";
+const std::string longer = "abcdefghijklmnopqrstuvwxyz.\n";
+const std::string at_limit(1024, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, OnAFile,
+    testing::Values(FileCase{"stdout_appended", child::Output::append, child::Error::pipe, held, RLIM_INFINITY,
+                             held + mixdiv::line, "", 0},
+                    FileCase{"stderr_appended", child::Output::pipe, child::Error::append, held, RLIM_INFINITY,
+                             mixdiv::line, held, 0},
+                    FileCase{"both_appended_through_two_opens", child::Output::append, child::Error::append, held,
+                             RLIM_INFINITY, held + mixdiv::line, held + mixdiv::line, 0},
+                    FileCase{"stdout_read_write_on_a_longer_file", child::Output::file, child::Error::pipe, longer,
+                             RLIM_INFINITY, mixdiv::line + longer.substr(mixdiv::line.size()), "", 0},
+                    FileCase{"appended_past_the_size_limit", child::Output::append, child::Error::pipe, at_limit,
+                             at_limit.size(), at_limit, "mixdiv: write error: File too large\n", 1}),
+    testing::PrintToStringParamName());
+
 // A line that cannot be delivered is a failure: one line on standard error
 // with the system's reason, and status 1.
 struct LostLine {
@@ -95,7 +146,7 @@ class WriteError : public testing::TestWithParam<LostLine> {};
 
 TEST_P(WriteError, IsReportedWithItsReason)
 {
-    const auto result = run({.output = GetParam().output, .ignore_sigpipe = true});
+    const auto result = run({.output = GetParam().output, .ignored_signals = {SIGPIPE}});
     mixdiv::expect_run(result, "", GetParam().message, 1);
 }
 
