@@ -4,11 +4,14 @@
 #   ./build.sh run     build, then run the program
 #   ./build.sh test    build, then run the test suite
 #   ./build.sh bench   build, then measure start-up against other programs
-#   ./build.sh package build the Debian package and print its path
+#   ./build.sh package build the Debian package and the portable tarball,
+#                      and print their absolute paths, one a line
 #
-# Whatever is missing is installed first with apt-get.  Everything but the
-# program's own output goes to standard error, so that `./build.sh run`
-# prints exactly the program's line and ends with its exit status.
+# With apt, whatever is missing is installed first.  Elsewhere what is needed
+# is checked by the tools and files themselves.  Everything but the
+# program's own output (or the artifacts' paths) goes to standard error, so
+# that `./build.sh run` prints exactly the program's line and ends with its
+# exit status.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,10 +20,47 @@ usage() {
     exit 2
 }
 
-# Installs those of the given Debian packages that are not installed yet.
+# Whether what a Debian package provides is here, judged by the thing itself.
+provided() {
+    local cxx=${CXX:-c++}
+    case $1 in
+    g++) command -v "$cxx" ;;
+    libf2c2-dev)
+        printf '#include <f2c.h>\n' | "$cxx" -x c++ -fsyntax-only - &&
+            [[ $("$cxx" -print-file-name=libf2c.a) == /* && $("$cxx" -print-file-name=libf2c.so) == /* ]]
+        ;;
+    libgtest-dev) printf '#include <gtest/gtest.h>\n' | "$cxx" -x c++ -std=c++20 -fsyntax-only - ;;
+    dpkg-dev) command -v dpkg-shlibdeps ;;
+    groff-base) command -v groff ;;
+    man-db) command -v man ;;
+    time) [ -x /usr/bin/time ] ;;
+    *) command -v "$1" ;;
+    esac >/dev/null 2>&1
+}
+
+# Makes sure of the given Debian packages: those before "--" are needed,
+# those after it only by the checks that show as skipped without them.
+# With apt (and dpkg-query) the missing ones are installed; elsewhere the
+# user is told what is missing, and the needed ones stop the command.
 require() {
-    local missing=() package
-    for package in "$@"; do
+    local needed=() optional=() package
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do needed+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    optional=("$@")
+
+    if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+        local missing=() absent=()
+        for package in "${needed[@]}"; do provided "$package" || missing+=("$package"); done
+        for package in "${optional[@]}"; do provided "$package" || absent+=("$package"); done
+        [ ${#absent[@]} -eq 0 ] ||
+            echo "$0: not found, so their checks are skipped: ${absent[*]}; install them with your system's package manager" >&2
+        [ ${#missing[@]} -eq 0 ] ||
+            { echo "$0: missing ${missing[*]} (Debian's names): install them with your system's package manager" >&2; exit 1; }
+        return 0
+    fi
+
+    local missing=()
+    for package in "${needed[@]}" "${optional[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$package")
     done
@@ -56,8 +96,8 @@ run)
     exec build/default/mixdiv "$@"
     ;;
 test)
-    require cmake g++ libf2c2-dev libgtest-dev valgrind strace clang-tidy cppcheck clang-format dpkg-dev \
-        groff-base man-db
+    require cmake g++ libf2c2-dev libgtest-dev -- valgrind strace clang-tidy cppcheck clang-format dpkg-dev \
+        groff-base man-db lintian
     # The shipped build with the analysers, then the dynamic build under
     # memcheck, then the sanitizers' build: each with warnings as errors.
     for preset in test dynamic asan; do
@@ -76,9 +116,20 @@ bench)
     ;;
 package)
     require cmake g++ libf2c2-dev dpkg-dev
-    build default mixdiv manual
-    cpack --preset default >&2
-    ls -t build/default/mixdiv_*.deb | head -n 1
+    # The Debian package from the shared-library build, the tarball from the
+    # self-contained one.  Each build makes only what its artifact holds.
+    for preset in deb tarball; do
+        build "$preset"
+        cpack --preset "$preset" | while IFS= read -r line; do
+            printf '%s\n' "$line" >&2
+            case $line in
+            *.deb' generated.' | *.tar.gz' generated.')
+                line=${line#CPack: - package: }
+                printf '%s\n' "${line% generated.}"
+                ;;
+            esac
+        done
+    done
     ;;
 *)
     usage

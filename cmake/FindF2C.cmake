@@ -23,11 +23,22 @@ find_library(F2C_LIBRARY NAMES f2c)
 find_library(F2C_STATIC_LIBRARY NAMES libf2c.a)
 mark_as_advanced(F2C_INCLUDE_DIR F2C_LIBRARY F2C_STATIC_LIBRARY)
 
+# The package to name when libf2c is missing: a cross build needs the
+# target architecture's.
+set(_f2c_package libf2c2-dev)
+if(CMAKE_CROSSCOMPILING)
+  include("${CMAKE_CURRENT_LIST_DIR}/DebianArchitecture.cmake")
+  debian_architecture(_f2c_architecture)
+  if(_f2c_architecture)
+    set(_f2c_package "libf2c2-dev:${_f2c_architecture}")
+  endif()
+endif()
+
 include(FindPackageHandleStandardArgs)
 find_package_handle_standard_args(F2C
   REQUIRED_VARS F2C_LIBRARY F2C_INCLUDE_DIR
   REASON_FAILURE_MESSAGE
-    "libf2c and its header f2c.h are needed: on Debian, install the package libf2c2-dev (apt-get install libf2c2-dev)")
+    "libf2c and its header f2c.h are needed: on Debian, install the package ${_f2c_package} (apt-get install ${_f2c_package})")
 
 if(F2C_FOUND AND NOT TARGET F2C::f2c)
   add_library(F2C::f2c UNKNOWN IMPORTED)

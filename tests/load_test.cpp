@@ -8,9 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -95,8 +93,7 @@ TEST(Load, ConcurrentRunsAppendingToOneFileEachAddTheirLine)
     });
     expect_no_failure(tally);
 
-    std::ifstream in(path, std::ios::binary);
-    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string file = mixdiv::read_file(path);
     std::filesystem::remove(path);
     ASSERT_EQ(file.size(), static_cast<std::size_t>(tally.made) * mixdiv::line.size());
     std::size_t records_intact = 0;

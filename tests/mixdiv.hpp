@@ -3,6 +3,8 @@
 
 #include "child.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,13 @@ inline void expect_run(const child::Result &result, const std::string &out, cons
 inline void expect_normal(const child::Result &result)
 {
     expect_run(result, line, "", 0);
+}
+
+// All of a file's bytes; empty where it cannot be read.
+inline std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace mixdiv

@@ -1,0 +1,114 @@
+# Installation and the two release artifacts, made by `cpack` (or
+# `./build.sh package`):
+#   MIXDIV_STATIC=ON    mixdiv-VERSION-linux-ARCH.tar.gz, self-contained, with
+#                       the licence and the notices of what it links
+#   MIXDIV_STATIC=OFF   the Debian package, following Debian policy
+include(GNUInstallDirs)
+include(cmake/DebianArchitecture.cmake)
+
+# Compresses file, in the build directory, as Debian ships documentation:
+# gzip -9 without a name or time stamp, so that builds are reproducible.
+find_program(GZIP gzip REQUIRED)
+function(mixdiv_gzip target file)
+  add_custom_command(OUTPUT "${file}.gz"
+    COMMAND "${GZIP}" -9 --no-name --force --keep "${file}"
+    DEPENDS "${PROJECT_BINARY_DIR}/${file}"
+    WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${PROJECT_BINARY_DIR}/${file}.gz")
+endfunction()
+
+# The program and its manual page.
+configure_file(man/mixdiv.1.in mixdiv.1 @ONLY)
+mixdiv_gzip(manual mixdiv.1)
+install(TARGETS mixdiv RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# A stripped install (cpack, cmake --install --strip) also drops the
+# sections that dh_strip drops, which nothing reads at run time.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/mixdiv\" COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+install(FILES "${PROJECT_BINARY_DIR}/mixdiv.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+set(MIXDIV_MAINTAINER "mixdiv developers <mixdiv@example.org>" CACHE STRING "The Debian package's maintainer")
+set(MIXDIV_HOMEPAGE "https://example.org/mixdiv" CACHE STRING "The Debian package's homepage")
+debian_architecture(MIXDIV_DEBIAN_ARCHITECTURE)
+
+set(CPACK_PACKAGE_NAME mixdiv)
+set(CPACK_STRIP_FILES ON)
+# Time stamps from the last commit where the caller set none (the
+# Reproducible Builds convention), read when cpack runs.
+configure_file(cmake/CPackProject.cmake.in CPackProject.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackProject.cmake")
+
+if(MIXDIV_STATIC)
+  # The program contains parts of libf2c, glibc and libgcc: their notices
+  # travel with it, written from the copyright files of the packages that
+  # installed what was linked.
+  find_program(DPKG_QUERY dpkg-query)
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libc.a
+    OUTPUT_VARIABLE c_library OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-libgcc-file-name
+    OUTPUT_VARIABLE gcc_library OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(lgpl /usr/share/common-licenses/LGPL-2.1)
+  if(DPKG_QUERY AND IS_ABSOLUTE "${c_library}" AND IS_ABSOLUTE "${gcc_library}" AND EXISTS "${lgpl}")
+    add_custom_command(OUTPUT THIRD-PARTY-NOTICES
+      COMMAND "${CMAKE_COMMAND}" -D OUTPUT=THIRD-PARTY-NOTICES -D "DPKG_QUERY=${DPKG_QUERY}"
+              -D "F2C_LIBRARY=${F2C_STATIC_LIBRARY}" -D "C_LIBRARY=${c_library}" -D "GCC_LIBRARY=${gcc_library}"
+              -D "LGPL=${lgpl}" -P "${PROJECT_SOURCE_DIR}/cmake/WriteNotices.cmake"
+      DEPENDS "${PROJECT_SOURCE_DIR}/cmake/WriteNotices.cmake" "${F2C_STATIC_LIBRARY}" "${c_library}" "${gcc_library}"
+      WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
+      VERBATIM)
+    add_custom_target(notices ALL DEPENDS "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES")
+    install(FILES LICENSE "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  else()
+    message(WARNING
+      "The third-party notices are written from Debian's copyright files (dpkg-query, "
+      "/usr/share/common-licenses), which were not found: this build is not for redistribution.")
+    install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  endif()
+
+  # CPack's own archives record the builder's user and the order in which
+  # the file system lists a directory: the tarball is made by GNU tar from
+  # CPack's staged install instead, with both fixed.
+  set(CPACK_GENERATOR External)
+  set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+  set(CPACK_EXTERNAL_PACKAGE_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/Tarball.cmake")
+  set(CPACK_PACKAGE_FILE_NAME "mixdiv-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+else()
+  # Debian's copyright file in its machine-readable format, the licence's
+  # text taken from LICENSE, and the changelog of a native package.
+  file(READ LICENSE licence)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" copyright "${licence}")
+  set(MIXDIV_COPYRIGHT "${CMAKE_MATCH_1}")
+  string(FIND "${licence}" "Permission is hereby granted" start)
+  string(SUBSTRING "${licence}" ${start} -1 licence)
+  string(STRIP "${licence}" licence)
+  string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+  string(REPLACE "\n" "\n " MIXDIV_LICENCE " ${licence}")
+  configure_file(packaging/copyright.in copyright @ONLY)
+  configure_file(packaging/changelog changelog COPYONLY)
+  mixdiv_gzip(changelog changelog)
+  install(FILES "${PROJECT_BINARY_DIR}/copyright" "${PROJECT_BINARY_DIR}/changelog.gz"
+    DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  if(MIXDIV_DEBIAN_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${MIXDIV_DEBIAN_ARCHITECTURE}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MIXDIV_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION math)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MIXDIV_HOMEPAGE}")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print the quotient of a mixed-mode division, 27 by 2.0")
+  string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "mixdiv demonstrates mixed-mode division. It divides the integer 27 by"
+    "the real 2.0; because one operand is real, the integer is converted to a"
+    "real before the division, so the quotient is 13.5, not the truncated 13."
+    "It prints the quotient as one line through libf2c, the run-time library"
+    "of f2c, under the edit descriptors 1X and F10.2, and reports a line that"
+    "cannot be written with exit status 1.")
+endif()
+include(CPack)
