@@ -34,18 +34,37 @@ TEST(Hardening, SelfContainedBuildNeedsNoSharedLibrary)
 }
 #endif
 
-TEST(Hardening, SourceIsCompiledWithStackProtectorAndFortify)
+// The command that compiled the program's source, from compile_commands.json,
+// which holds one object per source file.
+std::string compile_command()
 {
-    // compile_commands.json holds one object per source file; find ours.
     const std::string commands = read_file(MIXDIV_COMPILE_COMMANDS);
     const std::size_t file = commands.find(std::string(R"("file": ")") + MIXDIV_SOURCE + '"');
-    ASSERT_NE(file, std::string::npos) << "no compile command for " << MIXDIV_SOURCE;
+    if (file == std::string::npos) {
+        ADD_FAILURE() << "no compile command for " << MIXDIV_SOURCE;
+        return {};
+    }
     const std::size_t begin = commands.rfind('{', file);
-    const std::string entry = commands.substr(begin, commands.find('}', file) - begin);
-    EXPECT_NE(entry.find(" -fstack-protector-strong"), std::string::npos) << entry;
-    EXPECT_NE(entry.find(" -D_FORTIFY_SOURCE=2"), std::string::npos) << entry;
-    // Fortification is void without the optimiser.
-    EXPECT_TRUE(entry.find(" -O2") != std::string::npos || entry.find(" -O3") != std::string::npos) << entry;
+    return commands.substr(begin, commands.find('}', file) - begin);
+}
+
+TEST(Hardening, SourceIsCompiledWithTheStackProtector)
+{
+    const std::string command = compile_command();
+    EXPECT_NE(command.find(" -fstack-protector-strong"), std::string::npos) << command;
+}
+
+TEST(Hardening, OptimisedBuildIsFortified)
+{
+    if (!MIXDIV_FORTIFIED) {
+        GTEST_SKIP() << "only the optimised build types are fortified: _FORTIFY_SOURCE needs the optimiser";
+    }
+    const std::string command = compile_command();
+    EXPECT_NE(command.find(" -D_FORTIFY_SOURCE=2"), std::string::npos) << command;
+    // The last -O decides, and any level but 0 fortifies (-O1 to -O3, -Os, -Oz, -Og, -Ofast).
+    const std::size_t level = command.rfind(" -O");
+    ASSERT_NE(level, std::string::npos) << "no optimisation: " << command;
+    EXPECT_NE(command.substr(level, 5), " -O0 ") << command;
 }
 
 } // namespace

@@ -222,6 +222,9 @@ TEST(Package, HasItsFieldsAndFilesAndItsDynamicallyLinkedProgramRuns)
 #ifdef MIXDIV_LINTIAN
 TEST(Package, PassesLintianWithoutATag)
 {
+    if (!MIXDIV_SHIPPED) {
+        GTEST_SKIP() << "lintian judges the package as it is shipped: optimised, fortified, not instrumented";
+    }
     const ScratchDir scratch;
     const fs::path deb = package(scratch.path());
     // Every severity, pedantic and experimental tags included, and any
