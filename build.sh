@@ -30,7 +30,7 @@ provided() {
             [[ $("$cxx" -print-file-name=libf2c.a) == /* && $("$cxx" -print-file-name=libf2c.so) == /* ]]
         ;;
     libgtest-dev) printf '#include <gtest/gtest.h>\n' | "$cxx" -x c++ -std=c++20 -fsyntax-only - ;;
-    dpkg-dev) command -v dpkg-shlibdeps ;;
+    dpkg-dev) command -v dpkg-shlibdeps && command -v dpkg-query ;;
     groff-base) command -v groff ;;
     man-db) command -v man ;;
     time) [ -x /usr/bin/time ] ;;

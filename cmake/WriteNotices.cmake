@@ -13,8 +13,9 @@ function(installed_by file prefix)
   get_filename_component(file "${file}" REALPATH)
   execute_process(COMMAND "${DPKG_QUERY}" --search "${file}"
     OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  string(REGEX REPLACE ":.*" "" name "${owner}") # "libc6-dev:amd64: /usr/lib/..."
-  string(REGEX REPLACE "^([^:]+:[^:]+):.*" "\\1" qualified "${owner}")
+  # "libc6-dev:amd64: /usr/lib/...", or without the architecture.
+  string(REGEX REPLACE ": .*" "" qualified "${owner}")
+  string(REGEX REPLACE ":.*" "" name "${qualified}")
   execute_process(COMMAND "${DPKG_QUERY}" --show "--showformat=\${Version}\n\${source:Package}=\${source:Version}"
                           "${qualified}"
     OUTPUT_VARIABLE fields OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
