@@ -223,7 +223,10 @@ TEST(Package, HasItsFieldsAndFilesAndItsDynamicallyLinkedProgramRuns)
 TEST(Package, PassesLintianWithoutATag)
 {
     if (!MIXDIV_SHIPPED) {
-        GTEST_SKIP() << "lintian judges the package as it is shipped: optimised, fortified, not instrumented";
+        // clang fortifies no call of printf's family from C++, and lintian
+        // would rightly note that nothing in the program is fortified.
+        GTEST_SKIP() << "lintian judges the package as it is shipped: built by GCC in an optimised build type, "
+                        "not instrumented";
     }
     const ScratchDir scratch;
     const fs::path deb = package(scratch.path());
