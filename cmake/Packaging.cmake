@@ -88,7 +88,7 @@ else()
   string(REPLACE "\n" "\n " MIXDIV_LICENCE " ${licence}")
   configure_file(packaging/copyright.in copyright @ONLY)
   configure_file(packaging/changelog changelog COPYONLY)
-  mixdiv_gzip(changelog changelog)
+  mixdiv_gzip(debian_changelog changelog)
   install(FILES "${PROJECT_BINARY_DIR}/copyright" "${PROJECT_BINARY_DIR}/changelog.gz"
     DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
