@@ -15,8 +15,9 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 # which multiarch keeps in /usr/lib/aarch64-linux-gnu beside the machine's.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
-# Runs target programs (the test suite's discovery, for one) under qemu.
+# Runs target programs (the test suite's discovery, for one) under qemu,
+# which looks for their shared libraries in the cross compiler's tree first.
 find_program(QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static)
 if(QEMU_AARCH64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${QEMU_AARCH64}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${QEMU_AARCH64};-L;/usr/aarch64-linux-gnu")
 endif()
