@@ -4,7 +4,7 @@
 #                       the licence and the notices of what it links
 #   MIXDIV_STATIC=OFF   the Debian package, following Debian policy
 include(GNUInstallDirs)
-include(cmake/DebianArchitecture.cmake)
+include(DebianArchitecture)
 
 # Compresses file, in the build directory, as Debian ships documentation:
 # gzip -9 without a name or time stamp, so that builds are reproducible.
@@ -33,6 +33,7 @@ install(FILES "${PROJECT_BINARY_DIR}/mixdiv.1.gz" DESTINATION "${CMAKE_INSTALL_M
 set(MIXDIV_MAINTAINER "mixdiv developers <mixdiv@example.org>" CACHE STRING "The Debian package's maintainer")
 set(MIXDIV_HOMEPAGE "https://example.org/mixdiv" CACHE STRING "The Debian package's homepage")
 debian_architecture(MIXDIV_DEBIAN_ARCHITECTURE)
+find_program(DPKG_QUERY dpkg-query) # which package installed a file
 
 set(CPACK_PACKAGE_NAME mixdiv)
 set(CPACK_STRIP_FILES ON)
@@ -45,7 +46,6 @@ if(MIXDIV_STATIC)
   # The program contains parts of libf2c, glibc and libgcc: their notices
   # travel with it, written from the copyright files of the packages that
   # installed what was linked.
-  find_program(DPKG_QUERY dpkg-query)
   execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libc.a
     OUTPUT_VARIABLE c_library OUTPUT_STRIP_TRAILING_WHITESPACE)
   execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-libgcc-file-name

@@ -54,12 +54,17 @@ std::string tool(const std::string &program, const std::vector<std::string> &arg
     return result.out;
 }
 
+#ifdef MIXDIV_STATIC
+// The tarball's name, and that of the directory it holds.
+const std::string tarball_name = std::string("mixdiv-") + MIXDIV_VERSION + "-linux-" + MIXDIV_PROCESSOR;
+#endif
+
 // The build's artifact, made by cpack into directory; its path.
 fs::path package(const fs::path &directory)
 {
     tool(MIXDIV_CPACK, {"--config", std::string(MIXDIV_BUILD_DIR) + "/CPackConfig.cmake", "-B", directory.string()});
 #ifdef MIXDIV_STATIC
-    return directory / (std::string("mixdiv-") + MIXDIV_VERSION + "-linux-" + MIXDIV_PROCESSOR + ".tar.gz");
+    return directory / (tarball_name + ".tar.gz");
 #else
     return directory / (std::string("mixdiv_") + MIXDIV_VERSION + "_" + MIXDIV_ARCHITECTURE + ".deb");
 #endif
@@ -106,7 +111,7 @@ TEST(Tarball, HoldsTheSelfContainedProgramItsManualAndItsNotices)
     const fs::path tarball = package(scratch.path());
     ASSERT_TRUE(fs::is_regular_file(tarball)) << "no " << tarball;
 
-    const std::string top = std::string("mixdiv-") + MIXDIV_VERSION + "-linux-" + MIXDIV_PROCESSOR + "/";
+    const std::string top = tarball_name + "/";
     std::string expected;
     for (const char *entry :
          {"", "bin/", "bin/mixdiv", "share/", "share/doc/", "share/doc/mixdiv/", "share/doc/mixdiv/LICENSE",
