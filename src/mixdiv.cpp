@@ -4,14 +4,16 @@
 // 13.5, not the truncated 13.  The program is written against libf2c: libf2c's
 // own main records the arguments, installs its signal handlers, connects
 // units 0, 5 and 6 to standard error, input and output, registers its exit
-// handler and then calls MAIN__ below.
+// handler and then calls MAIN__ below.  This file keeps those handlers and
+// that exit handler from ever acting.
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include <f2c.h>
 // f2c.h defines abs, min and max as macros; keep them away from C++ code.
@@ -41,42 +43,67 @@ cilist control = {.cierr = 0, .ciunit = 6, .ciend = 0, .cifmt = format, .cirec =
 ftnint item_count = 1;
 char stop_code[] = "";
 
-// libf2c's handlers for these signals run its exit processing inside the
-// signal, which writes the buffered line a second time, print "Interrupt" or
-// "Killed" and exit with status 1.  At their defaults the signal ends the run,
-// and the parent sees which.  libf2c keeps an ignored SIGINT or SIGQUIT
-// ignored, so those stay as they are; an ignored SIGTERM it has already
-// replaced, beyond recall.
-void default_termination_signals()
-{
-    for (const int signal : {SIGINT, SIGQUIT, SIGTERM}) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
-            (void)std::signal(signal, SIG_DFL);
+// The signals libf2c's main catches.  Its handlers run the exit processing
+// inside the signal: they print a message, cut an appended or read-write
+// file off at the stream's position, write the buffered line a second time,
+// and can deadlock in an allocation the signal interrupted.  An ignored
+// SIGTERM, SIGABRT, SIGFPE or SIGTRAP they replace without a trace.
+constexpr std::array caught_signals{SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGFPE, SIGTRAP};
+
+// Holds those signals from before libf2c's main until MAIN__ has put back
+// what the parent left.  It must be made before main: libf2c's main
+// installs its handlers first thing, and a signal in between would meet
+// them.  Made by the start-up code, as every namespace-scope object is.
+class HeldSignals {
+  public:
+    HeldSignals()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (std::size_t i = 0; i < caught_signals.size(); ++i) {
+            (void)::sigaction(caught_signals[i], nullptr, &inherited_[i]);
+            sigaddset(&held, caught_signals[i]);
         }
+        (void)::sigprocmask(SIG_BLOCK, &held, &inherited_mask_);
     }
-}
+
+    // The dispositions as inherited (ignored stays ignored, otherwise the
+    // default), then the inherited mask exactly: a signal that arrived
+    // meanwhile is delivered now, and ends the run as the parent expects.
+    void release() const
+    {
+        for (std::size_t i = 0; i < caught_signals.size(); ++i) {
+            (void)::sigaction(caught_signals[i], &inherited_[i], nullptr);
+        }
+        (void)::sigprocmask(SIG_SETMASK, &inherited_mask_, nullptr);
+    }
+
+  private:
+    std::array<struct sigaction, caught_signals.size()> inherited_{};
+    sigset_t inherited_mask_{};
+};
+
+const HeldSignals held_signals;
+
+// Standard output's buffer: at least as large as the record, so the line
+// stays in it until the stream is closed, even on a terminal (where it would
+// otherwise be written inside libf2c, which ignores a failure).  Static, so
+// that no allocation is left in which a signal could land.
+char output_buffer[BUFSIZ];
 
 // libf2c never checks its stream: a line lost to a full disk, a closed
-// descriptor, a vanished reader or a hung-up terminal would still end in
-// status 0.  True when the line was delivered; otherwise says why on
-// standard error.
-bool flush_stdout()
+// descriptor, a vanished reader, a hung-up terminal or a file system that
+// reports a failed write only at close would still end in status 0.  True
+// when the line was delivered; otherwise says why on standard error.  The
+// whole line is in the buffer until fclose, so fclose's errno is always the
+// reason.  A failure to report on standard error has nowhere left to be
+// reported.
+bool close_stdout()
 {
-    const bool flush_failed = std::fflush(stdout) != 0;
-    const int reason = errno;
-    if (!flush_failed && std::ferror(stdout) == 0) {
+    if (std::fclose(stdout) == 0) {
         return true;
     }
-    // An error flag without a failed flush means the stream wrote before the
-    // flush (MAIN__ could not make it hold the record), and that write's
-    // reason is lost.  A failure to report on standard error has nowhere left
-    // to be reported.
-    if (flush_failed) {
-        (void)std::fprintf(stderr, "mixdiv: write error: %s\n", std::strerror(reason));
-    } else {
-        (void)std::fputs("mixdiv: write error\n", stderr);
-    }
+    (void)std::fprintf(stderr, "mixdiv: write error: %s\n", std::strerror(errno));
     return false;
 }
 
@@ -88,14 +115,14 @@ bool flush_stdout()
 // this is registered is s_stop's, with status 0.
 void end_run()
 {
-    std::_Exit(flush_stdout() ? EXIT_SUCCESS : EXIT_FAILURE);
+    std::_Exit(close_stdout() ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
 } // namespace
 
 int MAIN__() // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 {
-    default_termination_signals();
+    held_signals.release();
 
     // Nothing is written yet: without its exit handler the run could not
     // keep the streams' files whole, so it does not start.  (glibc keeps
@@ -105,10 +132,8 @@ int MAIN__() // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
         std::_Exit(EXIT_FAILURE);
     }
 
-    // Keep the record in the buffer until end_run flushes it, even on a
-    // terminal, which would otherwise be written inside libf2c and lose the
-    // reason of a failure.  The bytes, and the single write, are the same.
-    (void)std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+    // Nothing has used standard output yet, so this cannot fail.
+    (void)std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
 
     // The two inputs.
     integer number1 = 27;

@@ -22,10 +22,6 @@
 namespace child {
 namespace {
 
-// A guard against a child that hangs, not a figure about it: generous
-// enough for a run under valgrind on a loaded two-core machine.
-constexpr std::chrono::seconds time_limit{30};
-
 [[noreturn]] void fail(const char *what)
 {
     throw std::system_error(errno, std::generic_category(), what);
@@ -406,6 +402,11 @@ Result run(const std::string &program, const Setup &setup)
         if (::setrlimit(RLIMIT_CORE, &no_core) != 0 || ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
             ::_exit(126);
         }
+        // A group of its own, so that a child that hangs is killed with
+        // whatever it started (strace's tracee, which outlives strace).
+        if (::setpgid(0, 0) != 0) {
+            ::_exit(126);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -417,7 +418,7 @@ Result run(const std::string &program, const Setup &setup)
     err.child.reset();
 
     Result result;
-    const auto deadline = std::chrono::steady_clock::now() + time_limit;
+    const auto deadline = std::chrono::steady_clock::now() + setup.time_limit;
     std::vector<std::pair<int, std::string *>> streams;
     if (setup.error == Error::pipe) {
         streams.emplace_back(err.parent.get(), &result.err);
@@ -427,7 +428,7 @@ Result run(const std::string &program, const Setup &setup)
     }
     if (!drain(streams, deadline) || !reap(pid, result.status, deadline)) {
         result.timed_out = true;
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL);
         (void)reap(pid, result.status, std::chrono::steady_clock::time_point::max());
     }
 

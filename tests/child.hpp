@@ -2,6 +2,7 @@
 // purpose, and collects the bytes it writes and how it ended.
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ struct Setup {
     std::string file_before{};
     std::vector<int> ignored_signals{};     // ignored when the child starts
     rlim_t file_size_limit = RLIM_INFINITY; // the child's RLIMIT_FSIZE
+    // A guard against a child that hangs, not a figure about it: generous
+    // enough for a run under valgrind on a loaded two-core machine.
+    std::chrono::milliseconds time_limit = std::chrono::seconds(30);
 };
 
 struct Result {
@@ -77,7 +81,7 @@ struct Result {
     std::string input_left; // Input::data: what the child left unread
 };
 
-// Runs program under setup; a child still running after half a minute is
+// Runs program under setup; a child still running after its time limit is
 // killed and reported as timed out.
 Result run(const std::string &program, const Setup &setup);
 

@@ -80,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StandardOutput,
                          testing::PrintToStringParamName());
 
 // Streams on a file that already holds data, each opened as a shell would:
-// the run adds its line where its stream points and changes nothing else,
-// and a line it cannot add leaves the file as it was.
+// the run adds its line where its stream points and changes nothing else.
 struct FileCase {
     std::string name;
     child::Output output;
@@ -115,6 +114,7 @@ TEST_P(OnAFile, KeepsWhatTheFileHeld)
 const std::string held = "important\n";
 const std::string longer = "abcdefghijklmnopqrstuvwxyz.\n";
 const std::string at_limit(1024, 'x');
+const std::string near_limit(at_limit.size() - 5, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Setups, OnAFile,
@@ -127,7 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FileCase{"stdout_read_write_on_a_longer_file", child::Output::file, child::Error::pipe, longer,
                              RLIM_INFINITY, mixdiv::line + longer.substr(mixdiv::line.size()), "", 0},
                     FileCase{"appended_past_the_size_limit", child::Output::append, child::Error::pipe, at_limit,
-                             at_limit.size(), at_limit, "mixdiv: write error: File too large\n", 1}),
+                             at_limit.size(), at_limit, "mixdiv: write error: File too large\n", 1},
+                    // What fits is written, as by any program; the failure is still reported.
+                    FileCase{"appended_partly_within_the_size_limit", child::Output::append, child::Error::pipe,
+                             near_limit, at_limit.size(), near_limit + mixdiv::line.substr(0, 5),
+                             "mixdiv: write error: File too large\n", 1}),
     testing::PrintToStringParamName());
 
 // A line that cannot be delivered is a failure: one line on standard error

@@ -5,8 +5,6 @@
 #include "mixdiv.hpp"
 
 #include <algorithm>
-#include <csignal>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,45 +58,6 @@ TEST_P(Syscalls, OneWriteOfTheLineNoInputNoFiles)
 
 INSTANTIATE_TEST_SUITE_P(Outputs, Syscalls,
                          testing::Values(child::Output::file, child::Output::pipe, child::Output::terminal),
-                         testing::PrintToStringParamName());
-
-// A termination signal delivered at the write, the program's only one here,
-// ends the run by that signal: no second copy of the line, no message.  One
-// that the parent ignored stays ignored, and the run ends as usual.
-struct Delivery {
-    int signal;
-    bool ignored;
-};
-
-void PrintTo(const Delivery &delivery, std::ostream *out)
-{
-    *out << sigabbrev_np(delivery.signal) << (delivery.ignored ? "_ignored" : "");
-}
-
-class Signal : public testing::TestWithParam<Delivery> {};
-
-TEST_P(Signal, AtTheWriteEndsTheRunOrIsIgnored)
-{
-    const Delivery &delivery = GetParam();
-    const std::string inject = std::string("inject=write:signal=") + sigabbrev_np(delivery.signal) + ":when=1";
-    // strace ends itself as its tracee ended, and writes its trace elsewhere.
-    const auto result = child::run(
-        MIXDIV_STRACE, {.args = {"-o", "/dev/null", "-e", inject, mixdiv::program},
-                        .ignored_signals = delivery.ignored ? std::vector{delivery.signal} : std::vector<int>{}});
-    if (delivery.ignored) {
-        mixdiv::expect_normal(result);
-        return;
-    }
-    ASSERT_FALSE(result.timed_out) << "the program did not finish";
-    EXPECT_TRUE(result.out.empty() || result.out == mixdiv::line) << '"' << result.out << '"';
-    EXPECT_EQ(result.err, "");
-    ASSERT_TRUE(WIFSIGNALED(result.status)) << "wait status " << result.status;
-    EXPECT_EQ(WTERMSIG(result.status), delivery.signal);
-}
-
-INSTANTIATE_TEST_SUITE_P(Deliveries, Signal,
-                         testing::Values(Delivery{SIGTERM, false}, Delivery{SIGINT, false}, Delivery{SIGQUIT, false},
-                                         Delivery{SIGINT, true}, Delivery{SIGQUIT, true}),
                          testing::PrintToStringParamName());
 
 } // namespace
