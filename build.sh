@@ -68,22 +68,37 @@ require() {
 
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || { echo "$0: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+        command -v sudo >/dev/null ||
+            { echo "$0: cannot install ${missing[*]}: not root, and sudo is not installed; run it as root, or install sudo" >&2; exit 1; }
         sudo=(sudo)
     fi
     local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o Dpkg::Use-Pty=0)
+    # A fresh machine may never have fetched the package lists.
+    if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
+        echo "$0: the package lists are empty: updating them" >&2
+        "${apt[@]}" update </dev/null >&2
+    fi
     echo "$0: installing ${missing[*]}" >&2
-    # The package lists may be missing or stale: refresh them once and retry.
-    "${apt[@]}" install --no-install-recommends "${missing[@]}" </dev/null >&2 ||
-        { "${apt[@]}" update </dev/null >&2 && "${apt[@]}" install --no-install-recommends "${missing[@]}" </dev/null >&2; }
+    # Lists that are there may be stale: refresh them once and retry.
+    "${apt[@]}" install --no-install-recommends "${missing[@]}" </dev/null >&2 || {
+        echo "$0: installing failed: updating the package lists and trying again" >&2
+        "${apt[@]}" update </dev/null >&2 && "${apt[@]}" install --no-install-recommends "${missing[@]}" </dev/null >&2
+    }
 }
 
-# Configures and builds a preset's build, of the given targets (all by default).
+# Configures and builds a preset's build, of the given targets (all by
+# default); arguments of the form -DNAME=VALUE go to the configuring.
 build() {
-    local preset=$1
+    local preset=$1 options=() targets=() argument
     shift
-    cmake --preset "$preset" >&2
-    cmake --build --preset "$preset" --parallel ${1:+--target "$@"} >&2
+    for argument; do
+        case $argument in
+        -D*) options+=("$argument") ;;
+        *) targets+=("$argument") ;;
+        esac
+    done
+    cmake --preset "$preset" "${options[@]}" >&2
+    cmake --build --preset "$preset" --parallel ${targets[0]:+--target "${targets[@]}"} >&2
 }
 
 [ $# -ge 1 ] || usage
@@ -91,12 +106,13 @@ command=$1
 shift
 case $command in
 run)
-    require cmake g++ libf2c2-dev
-    build default mixdiv
+    require cmake make g++ libf2c2-dev
+    # Only the program: no tests were asked for.
+    build default -DBUILD_TESTING=OFF mixdiv
     exec build/default/mixdiv "$@"
     ;;
 test)
-    require cmake g++ libf2c2-dev libgtest-dev -- valgrind strace clang-tidy cppcheck clang-format dpkg-dev \
+    require cmake make g++ libf2c2-dev libgtest-dev -- valgrind strace clang-tidy cppcheck clang-format dpkg-dev \
         groff-base man-db lintian
     # The shipped build with the analysers, then the dynamic build under
     # memcheck, then the sanitizers' build: each with warnings as errors.
@@ -106,16 +122,16 @@ test)
     done
     ;;
 bench)
-    require cmake g++ libf2c2-dev valgrind time
-    build default mixdiv
-    build dynamic mixdiv
+    require cmake make g++ libf2c2-dev valgrind time
+    build default -DBUILD_TESTING=OFF mixdiv
+    build dynamic -DBUILD_TESTING=OFF mixdiv
     cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release >&2
     cmake --build build/bench --parallel >&2
     bench/measure.sh build/bench/startup build/default/mixdiv build/dynamic/mixdiv \
         build/bench/printf_default build/bench/printf_static build/bench/floor
     ;;
 package)
-    require cmake g++ libf2c2-dev dpkg-dev
+    require cmake make g++ libf2c2-dev dpkg-dev
     # The Debian package from the shared-library build, the tarball from the
     # self-contained one.  Each build makes only what its artifact holds.
     for preset in deb tarball; do
