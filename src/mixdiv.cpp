@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <signal.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+
 #include <f2c.h>
 // f2c.h defines abs, min and max as macros; keep them away from C++ code.
 #undef abs
@@ -58,6 +60,7 @@ class HeldSignals {
   public:
     HeldSignals()
     {
+        // NOLINTNEXTLINE(misc-include-cleaner): clang-tidy 19 knows sigset_t only from a glibc-internal header
         sigset_t held;
         sigemptyset(&held);
         for (std::size_t i = 0; i < caught_signals.size(); ++i) {
@@ -136,8 +139,8 @@ int MAIN__() // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
     (void)std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
 
     // The two inputs.
-    integer number1 = 27;
-    real count = 2.0F;
+    const integer number1 = 27;
+    const real count = 2.0F;
 
     // Mixed mode: number1 is converted to a real, so the quotient keeps its half.
     real answer = static_cast<real>(number1) / count;

@@ -4,17 +4,24 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <sys/poll.h>
+#include <sys/resource.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -79,7 +86,7 @@ Pipe make_pipe()
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         fail("pipe2");
     }
-    return {Fd(fds[0]), Fd(fds[1])};
+    return {.read_end = Fd(fds[0]), .write_end = Fd(fds[1])};
 }
 
 // A pseudo-terminal in raw mode, so that what the child writes arrives as it is.
@@ -95,7 +102,7 @@ Pty make_pty()
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
         fail("openpty");
     }
-    Pty pty{Fd(master), Fd(slave)};
+    Pty pty{.master = Fd(master), .slave = Fd(slave)};
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     termios mode{};
@@ -161,7 +168,7 @@ Pair input(Input kind)
     case Input::closed:
         return {};
     case Input::empty:
-        return {Fd(), checked(::open("/dev/null", O_RDONLY | O_CLOEXEC), "/dev/null")};
+        return {.parent = Fd(), .child = checked(::open("/dev/null", O_RDONLY | O_CLOEXEC), "/dev/null")};
     case Input::data: {
         Pipe pipe = make_pipe();
         const std::string bytes = input_bytes;
@@ -170,15 +177,15 @@ Pair input(Input kind)
         }
         // Keep a copy of the read end to see afterwards what was left unread.
         Fd keep = checked(::fcntl(pipe.read_end.get(), F_DUPFD_CLOEXEC, 3), "dup");
-        return {std::move(keep), std::move(pipe.read_end)};
+        return {.parent = std::move(keep), .child = std::move(pipe.read_end)};
     }
     case Input::open_pipe: {
         Pipe pipe = make_pipe();
-        return {std::move(pipe.write_end), std::move(pipe.read_end)};
+        return {.parent = std::move(pipe.write_end), .child = std::move(pipe.read_end)};
     }
     case Input::terminal: {
         Pty pty = make_pty();
-        return {std::move(pty.master), std::move(pty.slave)};
+        return {.parent = std::move(pty.master), .child = std::move(pty.slave)};
     }
     }
     std::abort();
@@ -189,27 +196,27 @@ Pair output(Output kind, const File *file)
     switch (kind) {
     case Output::pipe: {
         Pipe pipe = make_pipe();
-        return {std::move(pipe.read_end), std::move(pipe.write_end)};
+        return {.parent = std::move(pipe.read_end), .child = std::move(pipe.write_end)};
     }
     case Output::file:
-        return {Fd(), file->open(O_RDWR)};
+        return {.parent = Fd(), .child = file->open(O_RDWR)};
     case Output::append:
-        return {Fd(), file->open(O_WRONLY | O_APPEND)};
+        return {.parent = Fd(), .child = file->open(O_WRONLY | O_APPEND)};
     case Output::terminal: {
         Pty pty = make_pty();
-        return {std::move(pty.master), std::move(pty.slave)};
+        return {.parent = std::move(pty.master), .child = std::move(pty.slave)};
     }
     case Output::full:
-        return {Fd(), checked(::open("/dev/full", O_WRONLY | O_CLOEXEC), "/dev/full")};
+        return {.parent = Fd(), .child = checked(::open("/dev/full", O_WRONLY | O_CLOEXEC), "/dev/full")};
     case Output::closed:
         return {};
     case Output::broken_pipe: {
         // The read end closes as this returns.
-        return {Fd(), make_pipe().write_end};
+        return {.parent = Fd(), .child = make_pipe().write_end};
     }
     case Output::hung_up:
         // The master side closes as this returns.
-        return {Fd(), make_pty().slave};
+        return {.parent = Fd(), .child = make_pty().slave};
     }
     std::abort();
 }
@@ -219,10 +226,10 @@ Pair error(Error kind, const File *file)
     switch (kind) {
     case Error::pipe: {
         Pipe pipe = make_pipe();
-        return {std::move(pipe.read_end), std::move(pipe.write_end)};
+        return {.parent = std::move(pipe.read_end), .child = std::move(pipe.write_end)};
     }
     case Error::append:
-        return {Fd(), file->open(O_WRONLY | O_APPEND)};
+        return {.parent = Fd(), .child = file->open(O_WRONLY | O_APPEND)};
     }
     std::abort();
 }
@@ -232,15 +239,18 @@ bool on_file(const Setup &setup)
     return setup.output == Output::file || setup.output == Output::append || setup.error == Error::append;
 }
 
+pollfd readable(int fd)
+{
+    return {.fd = fd, .events = POLLIN, .revents = 0};
+}
+
 // Reads every descriptor in fds to its end (a terminal's end reads as EIO)
 // into the matching string; false when the time ran out first.
 bool drain(std::vector<std::pair<int, std::string *>> fds, std::chrono::steady_clock::time_point deadline)
 {
     while (!fds.empty()) {
         std::vector<pollfd> wanted;
-        std::ranges::transform(fds, std::back_inserter(wanted), [](const auto &entry) {
-            return pollfd{entry.first, POLLIN, 0};
-        });
+        std::ranges::transform(fds, std::back_inserter(wanted), readable, &std::pair<int, std::string *>::first);
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -269,6 +279,7 @@ bool drain(std::vector<std::pair<int, std::string *>> fds, std::chrono::steady_c
 }
 
 // Waits for the child to end, until the deadline; false when it still runs.
+// NOLINTNEXTLINE(misc-include-cleaner): clang-tidy 19 knows pid_t only from <time.h>
 bool reap(pid_t pid, int &status, std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
@@ -365,17 +376,19 @@ Result run(const std::string &program, const Setup &setup)
     std::vector<std::string> args{program};
     args.insert(args.end(), setup.args.begin(), setup.args.end());
     std::vector<char *> argv;
+    // execv takes the arguments as char *, which only a string that is not const gives.
+    // cppcheck-suppress constParameterReference
     std::ranges::transform(args, std::back_inserter(argv), [](std::string &arg) { return arg.data(); });
     argv.push_back(nullptr);
 
-    struct sigaction default_action {};
+    struct sigaction default_action = {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     struct sigaction ignore_action = default_action;
     ignore_action.sa_handler = SIG_IGN;
     // No core file from a test that ends the child by a signal.
-    const rlimit no_core{0, 0};
-    const rlimit file_size{setup.file_size_limit, setup.file_size_limit};
+    const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
+    const rlimit file_size{.rlim_cur = setup.file_size_limit, .rlim_max = setup.file_size_limit};
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -432,10 +445,10 @@ Result run(const std::string &program, const Setup &setup)
         (void)reap(pid, result.status, std::chrono::steady_clock::time_point::max());
     }
 
-    if (setup.output == Output::file || setup.output == Output::append) {
+    if (file && (setup.output == Output::file || setup.output == Output::append)) {
         result.out = file->read();
     }
-    if (setup.error == Error::append) {
+    if (file && setup.error == Error::append) {
         result.err = file->read();
     }
     if (setup.input == Input::data) {

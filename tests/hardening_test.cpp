@@ -4,7 +4,11 @@
 #include "elf.hpp"
 #include "mixdiv.hpp"
 
+#include <cstddef>
 #include <string>
+
+#include <elf.h>
+#include <gtest/gtest.h>
 
 namespace {
 

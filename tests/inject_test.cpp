@@ -2,6 +2,7 @@
 // a file that holds data: each signal libf2c's main catches, delivered at
 // every system call of the run, and a close of standard output that fails.
 
+#include "child.hpp"
 #include "mixdiv.hpp"
 
 #include <algorithm>
@@ -13,6 +14,11 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <string.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
 
 namespace {
 

@@ -3,18 +3,21 @@
 // shared-library build the Debian package, each taken apart and its program
 // run; and the manual page rendered.
 
+#include "child.hpp"
 #include "elf.hpp"
 #include "mixdiv.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
+#include <elf.h>
+#include <gtest/gtest.h>
+#include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
 
 namespace {
 

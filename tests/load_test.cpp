@@ -1,6 +1,7 @@
 // Many runs at once, bounded in count and in time: every run that starts
 // gives exactly the line and status 0.
 
+#include "child.hpp"
 #include "mixdiv.hpp"
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
 #include <unistd.h>
 
 namespace {

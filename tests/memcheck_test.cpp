@@ -2,9 +2,13 @@
 // no memory errors, nothing definitely or indirectly lost, and the same
 // bytes and status as without it, on the normal path and on a write error.
 
+#include "child.hpp"
 #include "mixdiv.hpp"
 
+#include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 

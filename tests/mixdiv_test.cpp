@@ -1,11 +1,18 @@
 // The program's behaviour is its process: the bytes on each stream and how
 // it ends.  Every test runs the built program as a child.
 
+#include "child.hpp"
 #include "mixdiv.hpp"
 
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <sys/resource.h>
 
 namespace {
 

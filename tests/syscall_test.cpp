@@ -2,12 +2,16 @@
 // standard input, opens no file, and hands its whole line to standard output
 // in a single write, whatever standard output is.
 
+#include "child.hpp"
 #include "mixdiv.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
