@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace child {
 
 // What the child's standard input is.
-enum class Input {
+enum class Input : std::uint8_t {
     closed,    // no descriptor 0 at all
     empty,     // /dev/null
     data,      // a pipe holding a few bytes, its write end closed
@@ -21,7 +22,7 @@ enum class Input {
 };
 
 // What the child's standard output is.
-enum class Output {
+enum class Output : std::uint8_t {
     pipe,        // a pipe read to end-of-file
     file,        // the file opened for reading and writing at its start, as by 1<>
     append,      // the file opened for appending, as by >>
@@ -33,7 +34,7 @@ enum class Output {
 };
 
 // What the child's standard error is.
-enum class Error {
+enum class Error : std::uint8_t {
     pipe,   // a pipe read to end-of-file
     append, // the file opened for appending, with an open of its own, as by 2>>
 };
