@@ -61,7 +61,7 @@ inline Elf read_elf(const std::string &path)
         return elf;
     }
     for (std::size_t i = 0; i < elf.header.e_phnum; ++i) {
-        elf.segments.push_back(take<Elf64_Phdr>(bytes, elf.header.e_phoff + i * elf.header.e_phentsize));
+        elf.segments.push_back(take<Elf64_Phdr>(bytes, elf.header.e_phoff + (i * elf.header.e_phentsize)));
     }
     if (const Elf64_Phdr *dynamic = elf.segment(PT_DYNAMIC)) {
         for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic->p_filesz; at += sizeof(Elf64_Dyn)) {
