@@ -1,10 +1,33 @@
-# Installation and the two release artifacts, made by `cpack` (or
+# Installation and the release artifacts, made by `cpack` (or
 # `./build.sh package`):
 #   MIXDIV_STATIC=ON    mixdiv-VERSION-linux-ARCH.tar.gz, self-contained, with
 #                       the licence and the notices of what it links
 #   MIXDIV_STATIC=OFF   the Debian package, following Debian policy
+#   either              mixdiv-VERSION.tar.gz, the source archive (the
+#                       source-archive target)
+#
+# What it tells the rest of the build, every other variable staying inside:
+#   MIXDIV_ARTIFACT         the file name of the build's artifact
+#   MIXDIV_INSTALLED_DOCUMENTS, MIXDIV_PACKAGED_DOCUMENTS
+#                           the documentation directory's files after
+#                           `cmake --install`, and in the artifact
+#   MIXDIV_SOURCE_ARCHIVE   the source archive's name, without .tar.gz, which
+#                           is also the name of the directory it holds
+#   MIXDIV_EPOCH            the time stamp of every artifact's files, unless
+#                           SOURCE_DATE_EPOCH sets another
 include(GNUInstallDirs)
 include(DebianArchitecture)
+
+block(PROPAGATE MIXDIV_ARTIFACT MIXDIV_INSTALLED_DOCUMENTS MIXDIV_PACKAGED_DOCUMENTS MIXDIV_SOURCE_ARCHIVE
+  MIXDIV_EPOCH)
+
+# The time of the changelog's latest entry, as Debian's own tools take it:
+# the same for a clone, a source archive and a tree git will not read.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/packaging/changelog")
+file(STRINGS packaging/changelog trailer REGEX "^ -- .*>  " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" date "${trailer}")
+execute_process(COMMAND date --utc --date "${date}" +%s
+  OUTPUT_VARIABLE MIXDIV_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 # Compresses file, in the build directory, as Debian ships documentation:
 # gzip -9 without a name or time stamp, so that builds are reproducible.
@@ -18,7 +41,7 @@ function(mixdiv_gzip target file)
   add_custom_target(${target} ALL DEPENDS "${PROJECT_BINARY_DIR}/${file}.gz")
 endfunction()
 
-# The program and its manual page.
+# The program and its manual page, in every install.
 configure_file(man/mixdiv.1.in mixdiv.1 @ONLY)
 mixdiv_gzip(manual mixdiv.1)
 install(TARGETS mixdiv RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
@@ -32,13 +55,11 @@ install(FILES "${PROJECT_BINARY_DIR}/mixdiv.1.gz" DESTINATION "${CMAKE_INSTALL_M
 
 set(MIXDIV_MAINTAINER "mixdiv developers <mixdiv@example.org>" CACHE STRING "The Debian package's maintainer")
 set(MIXDIV_HOMEPAGE "https://example.org/mixdiv" CACHE STRING "The Debian package's homepage")
-debian_architecture(MIXDIV_DEBIAN_ARCHITECTURE)
 find_program(DPKG_QUERY dpkg-query) # which package installed a file
 
 set(CPACK_PACKAGE_NAME mixdiv)
 set(CPACK_STRIP_FILES ON)
-# Time stamps from the last commit where the caller set none (the
-# Reproducible Builds convention), read when cpack runs.
+# The time stamp, read when cpack runs.
 configure_file(cmake/CPackProject.cmake.in CPackProject.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackProject.cmake")
 
@@ -51,6 +72,8 @@ if(MIXDIV_STATIC)
   execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-libgcc-file-name
     OUTPUT_VARIABLE gcc_library OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(lgpl /usr/share/common-licenses/LGPL-2.1)
+  install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  set(MIXDIV_INSTALLED_DOCUMENTS LICENSE)
   if(DPKG_QUERY AND IS_ABSOLUTE "${c_library}" AND IS_ABSOLUTE "${gcc_library}" AND EXISTS "${lgpl}")
     add_custom_command(OUTPUT THIRD-PARTY-NOTICES
       COMMAND "${CMAKE_COMMAND}" -D OUTPUT=THIRD-PARTY-NOTICES -D "DPKG_QUERY=${DPKG_QUERY}"
@@ -60,12 +83,12 @@ if(MIXDIV_STATIC)
       WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
       VERBATIM)
     add_custom_target(notices ALL DEPENDS "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES")
-    install(FILES LICENSE "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+    install(FILES "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+    list(APPEND MIXDIV_INSTALLED_DOCUMENTS THIRD-PARTY-NOTICES)
   else()
     message(WARNING
       "The third-party notices are written from Debian's copyright files (dpkg-query, "
       "/usr/share/common-licenses), which were not found: this build is not for redistribution.")
-    install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
   endif()
 
   # CPack's own archives record the builder's user and the order in which
@@ -75,9 +98,16 @@ if(MIXDIV_STATIC)
   set(CPACK_EXTERNAL_ENABLE_STAGING ON)
   set(CPACK_EXTERNAL_PACKAGE_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/Tarball.cmake")
   set(CPACK_PACKAGE_FILE_NAME "mixdiv-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+  set(MIXDIV_ARTIFACT "${CPACK_PACKAGE_FILE_NAME}.tar.gz")
+  set(MIXDIV_PACKAGED_DOCUMENTS ${MIXDIV_INSTALLED_DOCUMENTS})
 else()
+  # A plain install has the licence.  The Debian package has instead
   # Debian's copyright file in its machine-readable format, the licence's
-  # text taken from LICENSE, and the changelog of a native package.
+  # text taken from LICENSE, and the changelog of a native package: these
+  # are the debian component, left out of a plain install, as a
+  # distribution's own packaging writes its own.
+  install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT licence)
+  set(MIXDIV_INSTALLED_DOCUMENTS LICENSE)
   file(READ LICENSE licence)
   string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" copyright "${licence}")
   set(MIXDIV_COPYRIGHT "${CMAKE_MATCH_1}")
@@ -90,14 +120,23 @@ else()
   configure_file(packaging/changelog changelog COPYONLY)
   mixdiv_gzip(debian_changelog changelog)
   install(FILES "${PROJECT_BINARY_DIR}/copyright" "${PROJECT_BINARY_DIR}/changelog.gz"
-    DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+    DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT debian EXCLUDE_FROM_ALL)
+  set(MIXDIV_PACKAGED_DOCUMENTS copyright changelog.gz)
 
   set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL Unspecified debian)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  if(MIXDIV_DEBIAN_ARCHITECTURE)
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${MIXDIV_DEBIAN_ARCHITECTURE}")
+  debian_architecture(architecture)
+  if(architecture)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${architecture}")
   endif()
+  set(CPACK_DEBIAN_FILE_NAME "mixdiv_${PROJECT_VERSION}_${architecture}.deb")
+  set(MIXDIV_ARTIFACT "${CPACK_DEBIAN_FILE_NAME}")
+  # Modes fixed where CPack would take them from the umask.
+  set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebPermissions.cmake")
+  set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebPermissions.cmake")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MIXDIV_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION math)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MIXDIV_HOMEPAGE}")
@@ -112,3 +151,23 @@ else()
     "cannot be written with exit status 1.")
 endif()
 include(CPack)
+
+# The source archive: the files git tracks, under mixdiv-VERSION/.  Made by
+# the source-archive target into the build directory, or elsewhere by
+# `cmake -D OUTPUT=file -P SourceArchive.cmake` in the build directory.
+set(MIXDIV_SOURCE_ARCHIVE "mixdiv-${PROJECT_VERSION}")
+find_program(TAR tar)
+file(CONFIGURE OUTPUT SourceArchive.cmake @ONLY CONTENT [[
+set(SOURCE "@PROJECT_SOURCE_DIR@")
+set(NAME "@MIXDIV_SOURCE_ARCHIVE@")
+set(EPOCH "@MIXDIV_EPOCH@")
+set(TAR "@TAR@")
+set(GZIP "@GZIP@")
+if(NOT OUTPUT)
+  set(OUTPUT "@PROJECT_BINARY_DIR@/@MIXDIV_SOURCE_ARCHIVE@.tar.gz")
+endif()
+include("@PROJECT_SOURCE_DIR@/cmake/SourceArchive.cmake")
+]])
+add_custom_target(source-archive COMMAND "${CMAKE_COMMAND}" -P "${PROJECT_BINARY_DIR}/SourceArchive.cmake" VERBATIM)
+
+endblock()

@@ -390,6 +390,10 @@ Result run(const std::string &program, const Setup &setup)
     const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
     const rlimit file_size{.rlim_cur = setup.file_size_limit, .rlim_max = setup.file_size_limit};
 
+    // A failed exec sends its errno back on this pipe; a successful one
+    // closes it.
+    Pipe exec_error = make_pipe();
+
     const pid_t pid = ::fork();
     if (pid < 0) {
         fail("fork");
@@ -421,6 +425,8 @@ Result run(const std::string &program, const Setup &setup)
             ::_exit(126);
         }
         ::execv(argv[0], argv.data());
+        const int reason = errno;
+        (void)::write(exec_error.write_end.get(), &reason, sizeof reason);
         ::_exit(127);
     }
 
@@ -429,6 +435,13 @@ Result run(const std::string &program, const Setup &setup)
     in.child.reset();
     out.child.reset();
     err.child.reset();
+    exec_error.write_end.reset();
+    if (int reason = 0;
+        ::read(exec_error.read_end.get(), &reason, sizeof reason) == static_cast<ssize_t>(sizeof reason)) {
+        int status = 0;
+        (void)reap(pid, status, std::chrono::steady_clock::time_point::max());
+        throw std::system_error(reason, std::generic_category(), "exec " + program);
+    }
 
     Result result;
     const auto deadline = std::chrono::steady_clock::now() + setup.time_limit;

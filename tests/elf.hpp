@@ -1,5 +1,5 @@
-// Reading a built executable's ELF headers: the parts that hardening and
-// linking show in.
+// Reading a built executable's or object's ELF headers and symbols: the
+// parts that hardening and linking show in.
 #pragma once
 
 #include "mixdiv.hpp"
@@ -19,6 +19,7 @@ struct Elf {
     Elf64_Ehdr header{};
     std::vector<Elf64_Phdr> segments;
     std::vector<Elf64_Dyn> dynamic;
+    std::vector<std::string> symbols; // the names in its symbol tables, defined or not
 
     [[nodiscard]] const Elf64_Phdr *segment(Elf64_Word type) const
     {
@@ -70,6 +71,20 @@ inline Elf read_elf(const std::string &path)
                 break;
             }
             elf.dynamic.push_back(entry);
+        }
+    }
+    for (std::size_t i = 0; i < elf.header.e_shnum; ++i) {
+        const auto table = take<Elf64_Shdr>(bytes, elf.header.e_shoff + (i * elf.header.e_shentsize));
+        if ((table.sh_type != SHT_SYMTAB && table.sh_type != SHT_DYNSYM) || table.sh_entsize == 0) {
+            continue;
+        }
+        const auto names =
+            take<Elf64_Shdr>(bytes, elf.header.e_shoff + (std::size_t{table.sh_link} * elf.header.e_shentsize));
+        for (std::size_t at = 0; at + table.sh_entsize <= table.sh_size; at += table.sh_entsize) {
+            const auto symbol = take<Elf64_Sym>(bytes, table.sh_offset + at);
+            if (symbol.st_name < names.sh_size && names.sh_offset + names.sh_size <= bytes.size()) {
+                elf.symbols.emplace_back(bytes.c_str() + names.sh_offset + symbol.st_name);
+            }
         }
     }
     return elf;

@@ -1,10 +1,10 @@
 // The built executable's hardening, read from its ELF headers and from the
-// flags its source was compiled with.
+// symbols of its object file.
 
 #include "elf.hpp"
 #include "mixdiv.hpp"
 
-#include <cstddef>
+#include <algorithm>
 #include <string>
 
 #include <elf.h>
@@ -14,7 +14,6 @@ namespace {
 
 using elf::Elf;
 using elf::read_elf;
-using mixdiv::read_file;
 
 TEST(Hardening, ExecutableIsPositionIndependentWithFullRelro)
 {
@@ -38,37 +37,34 @@ TEST(Hardening, SelfContainedBuildNeedsNoSharedLibrary)
 }
 #endif
 
-// The command that compiled the program's source, from compile_commands.json,
-// which holds one object per source file.
-std::string compile_command()
+// The program's own object file, compiled in this configuration: what its
+// code calls shows there, apart from the libraries it is linked with.
+bool object_calls(bool (*wanted)(const std::string &name))
 {
-    const std::string commands = read_file(MIXDIV_COMPILE_COMMANDS);
-    const std::size_t file = commands.find(std::string(R"("file": ")") + MIXDIV_SOURCE + '"');
-    if (file == std::string::npos) {
-        ADD_FAILURE() << "no compile command for " << MIXDIV_SOURCE;
-        return {};
-    }
-    const std::size_t begin = commands.rfind('{', file);
-    return commands.substr(begin, commands.find('}', file) - begin);
+    const Elf object = read_elf(MIXDIV_OBJECT);
+    return std::ranges::any_of(object.symbols, wanted);
 }
 
-TEST(Hardening, SourceIsCompiledWithTheStackProtector)
+TEST(Hardening, CodeIsCompiledWithTheStackProtector)
 {
-    const std::string command = compile_command();
-    EXPECT_NE(command.find(" -fstack-protector-strong"), std::string::npos) << command;
+    EXPECT_TRUE(object_calls([](const std::string &name) { return name == "__stack_chk_fail"; }))
+        << "no function of " << MIXDIV_OBJECT << " is protected";
 }
 
 TEST(Hardening, OptimisedBuildIsFortified)
 {
-    if (!MIXDIV_FORTIFIED) {
-        GTEST_SKIP() << "only the optimised build types are fortified: _FORTIFY_SOURCE needs the optimiser";
+    // A fortified call is one of glibc's checking variants, __NAME_chk.
+    if (object_calls([](const std::string &name) { return name.starts_with("__") && name.ends_with("_chk"); })) {
+        return;
     }
-    const std::string command = compile_command();
-    EXPECT_NE(command.find(" -D_FORTIFY_SOURCE=2"), std::string::npos) << command;
-    // The last -O decides, and any level but 0 fortifies (-O1 to -O3, -Os, -Oz, -Og, -Ofast).
-    const std::size_t level = command.rfind(" -O");
-    ASSERT_NE(level, std::string::npos) << "no optimisation: " << command;
-    EXPECT_NE(command.substr(level, 5), " -O0 ") << command;
+    if (!mixdiv::optimised) {
+        GTEST_SKIP() << "not optimised: _FORTIFY_SOURCE needs the optimiser";
+    }
+    if (!mixdiv::fortifying_compiler) {
+        GTEST_SKIP() << "clang fortifies none of the calls this program makes (printf's family needs GCC's "
+                        "__builtin_va_arg_pack)";
+    }
+    ADD_FAILURE() << "an optimised build calls no fortified function: " << MIXDIV_OBJECT;
 }
 
 } // namespace

@@ -17,6 +17,20 @@ inline const std::string line = "      13.50\n";
 
 inline const std::string program = MIXDIV_PROGRAM;
 
+// The tests are compiled with the program's compiler and optimisation
+// flags, so these hold for the program too: whether it is optimised, which
+// fortified calls need, and whether its compiler fortifies printf's family.
+#ifdef __OPTIMIZE__
+inline constexpr bool optimised = true;
+#else
+inline constexpr bool optimised = false;
+#endif
+#ifdef __clang__
+inline constexpr bool fortifying_compiler = false;
+#else
+inline constexpr bool fortifying_compiler = true;
+#endif
+
 // The child finished by itself and exited with status.
 inline void expect_exit(const child::Result &result, int status)
 {

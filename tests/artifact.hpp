@@ -1,0 +1,68 @@
+// What the installing and packaging tests share: scratch directories, tools
+// run to completion, and the build's artifact made by cpack.
+#pragma once
+
+#include "child.hpp"
+#include "packaging.hpp"
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+
+namespace artifact {
+
+namespace fs = std::filesystem;
+
+// A scratch directory under the build directory, removed with everything in
+// it when the test ends.
+class ScratchDir {
+  public:
+    ScratchDir()
+    {
+        std::string pattern = (fs::path(packaging::scratch) / "XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw fs::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
+        }
+        path_ = pattern;
+    }
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    [[nodiscard]] const fs::path &path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// Runs a tool to completion and gives its standard output; its status is
+// checked.
+inline std::string tool(const std::string &program, const std::vector<std::string> &args)
+{
+    const auto result = child::run(program, {.args = args, .time_limit = std::chrono::minutes(5)});
+    EXPECT_FALSE(result.timed_out) << program << " did not finish";
+    EXPECT_EQ(result.status, 0) << program << " failed: " << result.err;
+    return result.out;
+}
+
+// The build's artifact, made by cpack into directory, with the environment
+// settings given (NAME=VALUE); its path.
+inline fs::path package(const fs::path &directory, const std::vector<std::string> &environment = {})
+{
+    std::vector<std::string> args{"-E", "env"};
+    args.insert(args.end(), environment.begin(), environment.end());
+    args.insert(args.end(), {packaging::cpack, "-C", packaging::config, "--config",
+                             packaging::build_dir + "/CPackConfig.cmake", "-B", directory.string()});
+    tool(packaging::cmake, args);
+    return directory / packaging::artifact;
+}
+
+} // namespace artifact

@@ -1,0 +1,147 @@
+// The artifacts are reproducible: the build's artifact and the source
+// archive are the same bytes wherever, whenever and under whatever umask,
+// time zone and locale they are made; and the source archive, unpacked and
+// built without git, makes the same artifact again.
+
+#include "artifact.hpp"
+#include "mixdiv.hpp"
+#include "packaging.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using artifact::package;
+using artifact::ScratchDir;
+using artifact::tool;
+
+// Whether the source tree is a git checkout, from which alone the source
+// archive is made.
+bool in_git_checkout()
+{
+#ifdef MIXDIV_GIT
+    return child::run(MIXDIV_GIT, {.args = {"-C", packaging::source_dir, "rev-parse", "--git-dir"}}).status == 0;
+#else
+    return false;
+#endif
+}
+
+// The source archive, made into directory with the environment settings
+// given; its path.
+fs::path source_archive(const fs::path &directory, const std::vector<std::string> &environment = {})
+{
+    fs::path archive = directory / (packaging::source_archive + ".tar.gz");
+    std::vector<std::string> args{"-E", "env"};
+    args.insert(args.end(), environment.begin(), environment.end());
+    args.insert(args.end(), {packaging::cmake, "-D", "OUTPUT=" + archive.string(), "-P",
+                             packaging::build_dir + "/SourceArchive.cmake"});
+    tool(packaging::cmake, args);
+    return archive;
+}
+
+// The umask of the test's children while it lives.
+class Umask {
+  public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    Umask(const Umask &) = delete;
+    Umask &operator=(const Umask &) = delete;
+    ~Umask() { ::umask(saved_); }
+
+  private:
+    mode_t saved_;
+};
+
+// How the second making differs from the first, made under umask 022.
+struct Difference {
+    std::string name;
+    mode_t umask = 022;
+    std::vector<std::string> environment{};
+    bool later = false; // past a time stamp's second
+};
+
+void PrintTo(const Difference &difference, std::ostream *out)
+{
+    *out << difference.name;
+}
+
+class Reproducible : public testing::TestWithParam<Difference> {};
+
+TEST_P(Reproducible, ArtifactAndSourceArchiveAreTheSameBytes)
+{
+    const Difference &difference = GetParam();
+    const ScratchDir first;
+    const ScratchDir second;
+    const bool with_source = in_git_checkout();
+    std::string bytes;
+    std::string source;
+    {
+        const Umask usual(022);
+        bytes = mixdiv::read_file(package(first.path()).string());
+        source = with_source ? mixdiv::read_file(source_archive(first.path()).string()) : "";
+    }
+    ASSERT_FALSE(bytes.empty()) << "no " << packaging::artifact;
+    if (difference.later) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+    const Umask changed(difference.umask);
+    EXPECT_TRUE(mixdiv::read_file(package(second.path(), difference.environment).string()) == bytes)
+        << packaging::artifact << " differs";
+    if (with_source) {
+        ASSERT_FALSE(source.empty()) << "no source archive";
+        EXPECT_TRUE(mixdiv::read_file(source_archive(second.path(), difference.environment).string()) == source)
+            << "the source archive differs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Differences, Reproducible,
+    testing::Values(Difference{.name = "elsewhere_and_later", .later = true},
+                    Difference{.name = "under_umask_002", .umask = 002},
+                    Difference{.name = "under_umask_077", .umask = 077},
+                    Difference{.name = "in_another_time_zone", .environment = {"TZ=Pacific/Kiritimati"}},
+                    Difference{.name = "in_a_locale_the_machine_lacks", .environment = {"LC_ALL=et_EE.UTF-8"}}),
+    testing::PrintToStringParamName());
+
+TEST(SourceArchive, HoldsTheTrackedFilesAndBuildsTheSameArtifactWithoutGit)
+{
+    if (!in_git_checkout()) {
+        GTEST_SKIP() << "the source archive is made from a git checkout, which this source tree is not";
+    }
+    const ScratchDir scratch;
+    const std::string archive = source_archive(scratch.path()).string();
+
+#ifdef MIXDIV_GIT
+    std::istringstream tracked(tool(MIXDIV_GIT, {"-C", packaging::source_dir, "ls-files"}));
+    std::string expected;
+    for (std::string file; std::getline(tracked, file);) {
+        expected.append(packaging::source_archive).append("/").append(file).append("\n");
+    }
+    EXPECT_EQ(tool(MIXDIV_TAR, {"--list", "--file", archive}), expected);
+#endif
+
+    tool(MIXDIV_TAR, {"--extract", "--file", archive, "--directory", scratch.path().string()});
+    const fs::path source = scratch.path() / packaging::source_archive;
+    const fs::path build = scratch.path() / "build";
+    tool(packaging::cmake,
+         {"-S", source.string(), "-B", build.string(), "-C", packaging::rebuild_settings, "-G",
+          packaging::single_config_generator, "-DCMAKE_BUILD_TYPE=" + packaging::config, "-DBUILD_TESTING=OFF"});
+    tool(packaging::cmake, {"--build", build.string(), "--parallel"});
+    tool(packaging::cpack,
+         {"--config", (build / "CPackConfig.cmake").string(), "-B", (scratch.path() / "rebuilt").string()});
+    const std::string rebuilt = mixdiv::read_file((scratch.path() / "rebuilt" / packaging::artifact).string());
+    ASSERT_FALSE(rebuilt.empty()) << "no " << packaging::artifact << " from the source archive";
+    EXPECT_TRUE(rebuilt == mixdiv::read_file(package(scratch.path() / "here").string()))
+        << packaging::artifact << " from the source archive differs from this build's";
+}
+
+} // namespace

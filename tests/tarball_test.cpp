@@ -1,0 +1,62 @@
+// The self-contained build's tarball: what it holds, owned by root, and its
+// program, which needs no shared library, runs where it is unpacked.
+
+#include "artifact.hpp"
+#include "elf.hpp"
+#include "mixdiv.hpp"
+#include "packaging.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include <elf.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using artifact::package;
+using artifact::ScratchDir;
+using artifact::tool;
+
+TEST(Tarball, HoldsTheSelfContainedProgramItsManualAndItsNotices)
+{
+    const ScratchDir scratch;
+    const fs::path tarball = package(scratch.path());
+    ASSERT_TRUE(fs::is_regular_file(tarball)) << "no " << tarball;
+
+    const std::string top =
+        packaging::artifact.substr(0, packaging::artifact.size() - std::string(".tar.gz").size()) + "/";
+    std::string expected;
+    for (const char *entry : {"", "bin/", "bin/mixdiv", "share/", "share/doc/", "share/doc/mixdiv/"}) {
+        expected += top + entry + "\n";
+    }
+    for (const auto &document : packaging::packaged_documents) {
+        expected.append(top).append("share/doc/mixdiv/").append(document).append("\n");
+    }
+    for (const char *entry : {"share/man/", "share/man/man1/", "share/man/man1/mixdiv.1.gz"}) {
+        expected += top + entry + "\n";
+    }
+    EXPECT_EQ(tool(MIXDIV_TAR, {"--list", "--file", tarball.string()}), expected);
+    EXPECT_NE(tool(MIXDIV_TAR, {"--list", "--verbose", "--numeric-owner", "--file", tarball.string()}).find(" 0/0 "),
+              std::string::npos)
+        << "not owned by root";
+
+    tool(MIXDIV_TAR, {"--extract", "--file", tarball.string(), "--directory", scratch.path().string()});
+    const fs::path root = scratch.path() / top;
+    const elf::Elf binary = elf::read_elf((root / "bin/mixdiv").string());
+    EXPECT_EQ(binary.segment(PT_INTERP), nullptr) << "asks for a dynamic loader";
+    EXPECT_FALSE(binary.has_tag(DT_NEEDED)) << "needs a shared library";
+    mixdiv::expect_normal(child::run((root / "bin/mixdiv").string(), {}));
+
+    EXPECT_EQ(mixdiv::read_file((root / "share/doc/mixdiv/LICENSE").string()), mixdiv::read_file(packaging::licence));
+    const std::string notices = mixdiv::read_file((root / "share/doc/mixdiv/THIRD-PARTY-NOTICES").string());
+    for (const char *term :
+         {"libf2c: copyright and permission notice", "AT&T, Lucent and Bellcore disclaim",
+          "GNU C Library: LGPL-2.1-or-later", "GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1, February 1999",
+          "apt-get source glibc=", "Relinking:", "GCC Runtime Library Exception"}) {
+        EXPECT_NE(notices.find(term), std::string::npos) << "the notices do not say \"" << term << '"';
+    }
+}
+
+} // namespace
