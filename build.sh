@@ -4,8 +4,9 @@
 #   ./build.sh run     build, then run the program
 #   ./build.sh test    build, then run the test suite
 #   ./build.sh bench   build, then measure start-up against other programs
-#   ./build.sh package build the Debian package and the portable tarball,
-#                      and print their absolute paths, one a line
+#   ./build.sh package build the Debian package, the portable tarball and
+#                      the source archive into build/release, with
+#                      SHA256SUMS, and print their absolute paths, one a line
 #
 # With apt, whatever is missing is installed first.  Elsewhere what is needed
 # is checked by the tools and files themselves.  Everything but the
@@ -131,21 +132,28 @@ bench)
         build/bench/printf_default build/bench/printf_static build/bench/floor
     ;;
 package)
-    require cmake make g++ libf2c2-dev dpkg-dev
-    # The Debian package from the shared-library build, the tarball from the
-    # self-contained one.  Each build makes only what its artifact holds.
+    require cmake make g++ libf2c2-dev dpkg-dev git
+    # Into build/release: the Debian package from the shared-library build,
+    # the tarball from the self-contained one, the source archive where this
+    # is a git checkout, and SHA256SUMS over them.  Each build names its
+    # artifact in its file "artifact".
+    release=build/release
+    rm -rf "$release"
+    mkdir -p "$release"
     for preset in deb tarball; do
         build "$preset"
-        cpack --preset "$preset" | while IFS= read -r line; do
-            printf '%s\n' "$line" >&2
-            case $line in
-            *.deb' generated.' | *.tar.gz' generated.')
-                line=${line#CPack: - package: }
-                printf '%s\n' "${line% generated.}"
-                ;;
-            esac
-        done
+        cpack --preset "$preset" -B "$PWD/build/$preset/packages" >&2
+        read -r artifact <"build/$preset/artifact"
+        mv "build/$preset/packages/$artifact" "$release/"
     done
+    if git rev-parse --git-dir >/dev/null 2>&1; then
+        cmake -D "DIRECTORY=$PWD/$release" -P build/tarball/SourceArchive.cmake >&2
+    else
+        echo "$0: not a git checkout, so no source archive: it holds the files git tracks" >&2
+    fi
+    sums=$(cd "$release" && find . -maxdepth 1 -type f -printf '%P\0' | sort -z | xargs -0 sha256sum --)
+    printf '%s\n' "$sums" >"$release/SHA256SUMS"
+    find "$PWD/$release" -maxdepth 1 -type f | sort
     ;;
 *)
     usage

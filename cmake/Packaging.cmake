@@ -151,10 +151,13 @@ else()
     "cannot be written with exit status 1.")
 endif()
 include(CPack)
+# For scripts: the artifact's name, a line of its own.
+file(CONFIGURE OUTPUT artifact CONTENT "@MIXDIV_ARTIFACT@\n" @ONLY)
 
 # The source archive: the files git tracks, under mixdiv-VERSION/.  Made by
 # the source-archive target into the build directory, or elsewhere by
-# `cmake -D OUTPUT=file -P SourceArchive.cmake` in the build directory.
+# `cmake -D DIRECTORY=dir -P SourceArchive.cmake` (or -D OUTPUT=file) with
+# the script of that name in the build directory.
 set(MIXDIV_SOURCE_ARCHIVE "mixdiv-${PROJECT_VERSION}")
 find_program(TAR tar)
 file(CONFIGURE OUTPUT SourceArchive.cmake @ONLY CONTENT [[
@@ -163,8 +166,11 @@ set(NAME "@MIXDIV_SOURCE_ARCHIVE@")
 set(EPOCH "@MIXDIV_EPOCH@")
 set(TAR "@TAR@")
 set(GZIP "@GZIP@")
+if(NOT DIRECTORY)
+  set(DIRECTORY "@PROJECT_BINARY_DIR@")
+endif()
 if(NOT OUTPUT)
-  set(OUTPUT "@PROJECT_BINARY_DIR@/@MIXDIV_SOURCE_ARCHIVE@.tar.gz")
+  set(OUTPUT "${DIRECTORY}/@MIXDIV_SOURCE_ARCHIVE@.tar.gz")
 endif()
 include("@PROJECT_SOURCE_DIR@/cmake/SourceArchive.cmake")
 ]])

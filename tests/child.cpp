@@ -426,7 +426,7 @@ Result run(const std::string &program, const Setup &setup)
         }
         ::execv(argv[0], argv.data());
         const int reason = errno;
-        (void)::write(exec_error.write_end.get(), &reason, sizeof reason);
+        [[maybe_unused]] const ssize_t sent = ::write(exec_error.write_end.get(), &reason, sizeof reason);
         ::_exit(127);
     }
 
