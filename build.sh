@@ -34,7 +34,6 @@ provided() {
     dpkg-dev) command -v dpkg-shlibdeps && command -v dpkg-query ;;
     groff-base) command -v groff ;;
     man-db) command -v man ;;
-    time) [ -x /usr/bin/time ] ;;
     *) command -v "$1" ;;
     esac >/dev/null 2>&1
 }
@@ -123,13 +122,12 @@ test)
     done
     ;;
 bench)
-    require cmake make g++ libf2c2-dev valgrind time
-    build default -DBUILD_TESTING=OFF mixdiv
+    require cmake make g++ libf2c2-dev valgrind
+    [ "$(uname -m)" = x86_64 ] || { echo "$0: the benchmark's floor program is x86-64 code" >&2; exit 1; }
+    build default -DBUILD_TESTING=OFF mixdiv startup printf_default printf_static floor
     build dynamic -DBUILD_TESTING=OFF mixdiv
-    cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release >&2
-    cmake --build build/bench --parallel >&2
-    bench/measure.sh build/bench/startup build/default/mixdiv build/dynamic/mixdiv \
-        build/bench/printf_default build/bench/printf_static build/bench/floor
+    bench/measure.sh build/default/bench/startup build/default/mixdiv build/dynamic/mixdiv \
+        build/default/bench/printf_default build/default/bench/printf_static build/default/bench/floor
     ;;
 package)
     require cmake make g++ libf2c2-dev dpkg-dev git
@@ -146,10 +144,10 @@ package)
         read -r artifact <"build/$preset/artifact"
         mv "build/$preset/packages/$artifact" "$release/"
     done
-    if git rev-parse --git-dir >/dev/null 2>&1; then
+    if why=$(git rev-parse --git-dir 2>&1 >/dev/null); then
         cmake -D "DIRECTORY=$PWD/$release" -P build/tarball/SourceArchive.cmake >&2
     else
-        echo "$0: not a git checkout, so no source archive: it holds the files git tracks" >&2
+        echo "$0: no source archive, which holds the files git tracks: git says: ${why%%$'\n'*}" >&2
     fi
     sums=$(cd "$release" && find . -maxdepth 1 -type f -printf '%P\0' | sort -z | xargs -0 sha256sum --)
     printf '%s\n' "$sums" >"$release/SHA256SUMS"

@@ -8,13 +8,15 @@
 # programs, in the table's order.  Every program runs with an empty
 # environment.  Figures:
 #   instructions  user-space instructions of the whole process, counted by
-#                 callgrind: the same for the same binary on any load
+#                 callgrind: the same for the same binary on any load, but
+#                 callgrind's own (it adds a few variables to the empty
+#                 environment and shows the program a synthetic processor)
 #   wall          microseconds per run: median of ROUNDS rounds of RUNS
 #                 interleaved runs each (set ROUNDS and RUNS to change them)
-#   peak memory   maximum resident set size in KiB, from /usr/bin/time
-#                 (median of 21 runs)
+#   peak memory   the program's own maximum resident set in KiB, as the
+#                 kernel counts it when the program exits (median of 21 runs)
 # Each figure is also given as a ratio to the floor and to the static printf
-# program.
+# program, which is linked exactly as mixdiv is.
 set -euo pipefail
 
 [ $# -eq 6 ] || { echo "usage: $0 STARTUP MIXDIV MIXDIV_DYNAMIC PRINTF PRINTF_STATIC FLOOR" >&2; exit 2; }
@@ -22,33 +24,29 @@ startup=$1
 shift
 programs=("$@")
 labels=("mixdiv (default: static-pie)" "mixdiv (MIXDIV_STATIC=OFF)" "printf (toolchain defaults)"
-        "printf (static-pie)" "floor (one write(2), no libc)")
+        "printf (linked as mixdiv)" "floor (one write(2), no libc)")
 
 instructions() {
     env -i "$(command -v valgrind)" --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
         awk '/Collected :/ { print $NF }'
 }
 
-# The median of 21 runs: the figure moves by a few pages from run to run.
-peak_memory() {
-    local i
-    for i in $(seq 21); do env -i /usr/bin/time -f %M "$1" 2>&1 >/dev/null; done | sort -n | sed -n 11p
-}
-
-declare -a ir kib
+declare -a ir
 for i in "${!programs[@]}"; do
     ir[i]=$(instructions "${programs[i]}")
-    kib[i]=$(peak_memory "${programs[i]}")
 done
-mapfile -t wall < <("$startup" "${ROUNDS:-7}" "${RUNS:-300}" "${programs[@]}" | awk '{ print $2 }')
+# A failure of the driver (a bad ROUNDS or RUNS among them) stops the script.
+figures=$("$startup" "${ROUNDS:-7}" "${RUNS:-300}" "${programs[@]}")
+mapfile -t wall < <(awk '{ print $2 }' <<<"$figures")
+mapfile -t kib < <(awk '{ print $3 }' <<<"$figures")
 
 for i in "${!programs[@]}"; do
     printf '%s\t%s\t%s\t%s\n' "${labels[i]}" "${ir[i]}" "${wall[i]}" "${kib[i]}"
 done | awk -F'\t' '
     { label[NR] = $1; ir[NR] = $2; wall[NR] = $3; kib[NR] = $4 }
     END {
-        floor = NR; ref = 4   # the floor is the last row, the static printf program the fourth
-        print "| program | instructions | ×floor | ×printf static | wall µs | ×floor | ×printf static | peak KiB | ×floor | ×printf static |"
+        floor = NR; ref = 4   # the floor is the last row, printf linked as mixdiv the fourth
+        print "| program | instructions | ×floor | ×printf | wall µs | ×floor | ×printf | peak KiB | ×floor | ×printf |"
         print "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|"
         for (i = 1; i <= NR; i++)
             printf "| %s | %d | %.2f | %.2f | %.0f | %.2f | %.2f | %d | %.2f | %.2f |\n", label[i],

@@ -1,4 +1,8 @@
-/* The line that mixdiv prints, from a single printf. */
+/* The line that mixdiv prints, from a single printf, fortified as mixdiv is. */
+#if defined(__OPTIMIZE__) && !defined(_FORTIFY_SOURCE)
+#define _FORTIFY_SOURCE 2
+#endif
+
 #include <stdio.h>
 
 int main(void)
