@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -75,34 +76,30 @@ Fd checked(int fd, const char *what)
     return Fd(fd);
 }
 
-struct Pipe {
-    Fd read_end;
-    Fd write_end;
-};
+// A pipe whose read end this process keeps (Direction::from_child) or
+// whose write end it keeps (Direction::to_child).
+enum class Direction : std::uint8_t { from_child, to_child };
 
-Pipe make_pipe()
+Pair make_pipe(Direction direction)
 {
     int fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         fail("pipe2");
     }
-    return {.read_end = Fd(fds[0]), .write_end = Fd(fds[1])};
+    const bool reads = direction == Direction::from_child; // fds[0] is the read end
+    return {.parent = Fd(fds[reads ? 0 : 1]), .child = Fd(fds[reads ? 1 : 0])};
 }
 
-// A pseudo-terminal in raw mode, so that what the child writes arrives as it is.
-struct Pty {
-    Fd master;
-    Fd slave;
-};
-
-Pty make_pty()
+// A pseudo-terminal in raw mode, so that what the child writes arrives as
+// it is: this process keeps the master side, the child gets the slave.
+Pair make_pty()
 {
     int master = -1;
     int slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
         fail("openpty");
     }
-    Pty pty{.master = Fd(master), .slave = Fd(slave)};
+    Pair pty{.parent = Fd(master), .child = Fd(slave)};
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     termios mode{};
@@ -170,23 +167,20 @@ Pair input(Input kind)
     case Input::empty:
         return {.parent = Fd(), .child = checked(::open("/dev/null", O_RDONLY | O_CLOEXEC), "/dev/null")};
     case Input::data: {
-        Pipe pipe = make_pipe();
+        Pair pipe = make_pipe(Direction::to_child);
         const std::string bytes = input_bytes;
-        if (::write(pipe.write_end.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        if (::write(pipe.parent.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
             fail("write");
         }
-        // Keep a copy of the read end to see afterwards what was left unread.
-        Fd keep = checked(::fcntl(pipe.read_end.get(), F_DUPFD_CLOEXEC, 3), "dup");
-        return {.parent = std::move(keep), .child = std::move(pipe.read_end)};
+        // Keep a copy of the read end to see afterwards what was left
+        // unread; the write end closes as this returns.
+        Fd keep = checked(::fcntl(pipe.child.get(), F_DUPFD_CLOEXEC, 3), "dup");
+        return {.parent = std::move(keep), .child = std::move(pipe.child)};
     }
-    case Input::open_pipe: {
-        Pipe pipe = make_pipe();
-        return {.parent = std::move(pipe.write_end), .child = std::move(pipe.read_end)};
-    }
-    case Input::terminal: {
-        Pty pty = make_pty();
-        return {.parent = std::move(pty.master), .child = std::move(pty.slave)};
-    }
+    case Input::open_pipe:
+        return make_pipe(Direction::to_child);
+    case Input::terminal:
+        return make_pty();
     }
     std::abort();
 }
@@ -194,29 +188,24 @@ Pair input(Input kind)
 Pair output(Output kind, const File *file)
 {
     switch (kind) {
-    case Output::pipe: {
-        Pipe pipe = make_pipe();
-        return {.parent = std::move(pipe.read_end), .child = std::move(pipe.write_end)};
-    }
+    case Output::pipe:
+        return make_pipe(Direction::from_child);
     case Output::file:
         return {.parent = Fd(), .child = file->open(O_RDWR)};
     case Output::append:
         return {.parent = Fd(), .child = file->open(O_WRONLY | O_APPEND)};
-    case Output::terminal: {
-        Pty pty = make_pty();
-        return {.parent = std::move(pty.master), .child = std::move(pty.slave)};
-    }
+    case Output::terminal:
+        return make_pty();
     case Output::full:
         return {.parent = Fd(), .child = checked(::open("/dev/full", O_WRONLY | O_CLOEXEC), "/dev/full")};
     case Output::closed:
         return {};
-    case Output::broken_pipe: {
+    case Output::broken_pipe:
         // The read end closes as this returns.
-        return {.parent = Fd(), .child = make_pipe().write_end};
-    }
+        return {.parent = Fd(), .child = make_pipe(Direction::from_child).child};
     case Output::hung_up:
         // The master side closes as this returns.
-        return {.parent = Fd(), .child = make_pty().slave};
+        return {.parent = Fd(), .child = make_pty().child};
     }
     std::abort();
 }
@@ -224,10 +213,8 @@ Pair output(Output kind, const File *file)
 Pair error(Error kind, const File *file)
 {
     switch (kind) {
-    case Error::pipe: {
-        Pipe pipe = make_pipe();
-        return {.parent = std::move(pipe.read_end), .child = std::move(pipe.write_end)};
-    }
+    case Error::pipe:
+        return make_pipe(Direction::from_child);
     case Error::append:
         return {.parent = Fd(), .child = file->open(O_WRONLY | O_APPEND)};
     }
@@ -310,57 +297,6 @@ void hold_standard_streams()
 
 } // namespace
 
-std::string name(Input kind)
-{
-    switch (kind) {
-    case Input::closed:
-        return "closed";
-    case Input::empty:
-        return "empty";
-    case Input::data:
-        return "data";
-    case Input::open_pipe:
-        return "open_pipe";
-    case Input::terminal:
-        return "terminal";
-    }
-    std::abort();
-}
-
-std::string name(Output kind)
-{
-    switch (kind) {
-    case Output::pipe:
-        return "pipe";
-    case Output::file:
-        return "file";
-    case Output::append:
-        return "append";
-    case Output::terminal:
-        return "terminal";
-    case Output::full:
-        return "full";
-    case Output::closed:
-        return "closed";
-    case Output::broken_pipe:
-        return "broken_pipe";
-    case Output::hung_up:
-        return "hung_up";
-    }
-    std::abort();
-}
-
-std::string name(Error kind)
-{
-    switch (kind) {
-    case Error::pipe:
-        return "pipe";
-    case Error::append:
-        return "append";
-    }
-    std::abort();
-}
-
 Result run(const std::string &program, const Setup &setup)
 {
     hold_standard_streams();
@@ -392,7 +328,7 @@ Result run(const std::string &program, const Setup &setup)
 
     // A failed exec sends its errno back on this pipe; a successful one
     // closes it.
-    Pipe exec_error = make_pipe();
+    Pair exec_error = make_pipe(Direction::from_child);
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -426,7 +362,7 @@ Result run(const std::string &program, const Setup &setup)
         }
         ::execv(argv[0], argv.data());
         const int reason = errno;
-        [[maybe_unused]] const ssize_t sent = ::write(exec_error.write_end.get(), &reason, sizeof reason);
+        [[maybe_unused]] const ssize_t sent = ::write(exec_error.child.get(), &reason, sizeof reason);
         ::_exit(127);
     }
 
@@ -435,9 +371,9 @@ Result run(const std::string &program, const Setup &setup)
     in.child.reset();
     out.child.reset();
     err.child.reset();
-    exec_error.write_end.reset();
+    exec_error.child.reset();
     if (int reason = 0;
-        ::read(exec_error.read_end.get(), &reason, sizeof reason) == static_cast<ssize_t>(sizeof reason)) {
+        ::read(exec_error.parent.get(), &reason, sizeof reason) == static_cast<ssize_t>(sizeof reason)) {
         int status = 0;
         (void)reap(pid, status, std::chrono::steady_clock::time_point::max());
         throw std::system_error(reason, std::generic_category(), "exec " + program);

@@ -2,7 +2,9 @@
 // purpose, and collects the bytes it writes and how it ended.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -39,21 +41,33 @@ enum class Error : std::uint8_t {
     append, // the file opened for appending, with an open of its own, as by 2>>
 };
 
-// The names of the kinds, as test names and messages show them.
-std::string name(Input kind);
-std::string name(Output kind);
-std::string name(Error kind);
-inline void PrintTo(Input kind, std::ostream *out)
+// The names of the kinds, in the order of their enumerators, as test names
+// and messages show them.
+inline constexpr std::array input_names{"closed", "empty", "data", "open_pipe", "terminal"};
+inline constexpr std::array output_names{"pipe", "file",   "append",      "terminal",
+                                         "full", "closed", "broken_pipe", "hung_up"};
+inline constexpr std::array error_names{"pipe", "append"};
+static_assert(input_names.size() == static_cast<std::size_t>(Input::terminal) + 1);
+static_assert(output_names.size() == static_cast<std::size_t>(Output::hung_up) + 1);
+static_assert(error_names.size() == static_cast<std::size_t>(Error::append) + 1);
+
+inline std::string name(Input kind)
 {
-    *out << name(kind);
+    return input_names.at(static_cast<std::size_t>(kind));
 }
-inline void PrintTo(Output kind, std::ostream *out)
+inline std::string name(Output kind)
 {
-    *out << name(kind);
+    return output_names.at(static_cast<std::size_t>(kind));
 }
-inline void PrintTo(Error kind, std::ostream *out)
+inline std::string name(Error kind)
 {
-    *out << name(kind);
+    return error_names.at(static_cast<std::size_t>(kind));
+}
+
+// A kind shows as its name, in GoogleTest's messages and test names too.
+template <typename Kind> auto operator<<(std::ostream &out, Kind kind) -> decltype(name(kind), out)
+{
+    return out << name(kind);
 }
 
 struct Setup {

@@ -92,11 +92,11 @@ struct FileCase {
     std::string name;
     child::Output output;
     child::Error error;
-    std::string before; // what the file holds when the run starts
-    rlim_t size_limit;
-    std::string out; // what each stream's end holds afterwards
-    std::string err;
-    int status;
+    std::string before;                // what the file holds when the run starts
+    rlim_t size_limit = RLIM_INFINITY; // the run's RLIMIT_FSIZE
+    std::string out;                   // what each stream's end holds afterwards
+    std::string err{};
+    int status = 0;
 };
 
 void PrintTo(const FileCase &file, std::ostream *out)
@@ -123,23 +123,47 @@ const std::string longer = "abcdefghijklmnopqrstuvwxyz.\n";
 const std::string at_limit(1024, 'x');
 const std::string near_limit(at_limit.size() - 5, 'x');
 
-INSTANTIATE_TEST_SUITE_P(
-    Setups, OnAFile,
-    testing::Values(FileCase{"stdout_appended", child::Output::append, child::Error::pipe, held, RLIM_INFINITY,
-                             held + mixdiv::line, "", 0},
-                    FileCase{"stderr_appended", child::Output::pipe, child::Error::append, held, RLIM_INFINITY,
-                             mixdiv::line, held, 0},
-                    FileCase{"both_appended_through_two_opens", child::Output::append, child::Error::append, held,
-                             RLIM_INFINITY, held + mixdiv::line, held + mixdiv::line, 0},
-                    FileCase{"stdout_read_write_on_a_longer_file", child::Output::file, child::Error::pipe, longer,
-                             RLIM_INFINITY, mixdiv::line + longer.substr(mixdiv::line.size()), "", 0},
-                    FileCase{"appended_past_the_size_limit", child::Output::append, child::Error::pipe, at_limit,
-                             at_limit.size(), at_limit, "mixdiv: write error: File too large\n", 1},
-                    // What fits is written, as by any program; the failure is still reported.
-                    FileCase{"appended_partly_within_the_size_limit", child::Output::append, child::Error::pipe,
-                             near_limit, at_limit.size(), near_limit + mixdiv::line.substr(0, 5),
-                             "mixdiv: write error: File too large\n", 1}),
-    testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Setups, OnAFile,
+                         testing::Values(FileCase{.name = "stdout_appended",
+                                                  .output = child::Output::append,
+                                                  .error = child::Error::pipe,
+                                                  .before = held,
+                                                  .out = held + mixdiv::line},
+                                         FileCase{.name = "stderr_appended",
+                                                  .output = child::Output::pipe,
+                                                  .error = child::Error::append,
+                                                  .before = held,
+                                                  .out = mixdiv::line,
+                                                  .err = held},
+                                         FileCase{.name = "both_appended_through_two_opens",
+                                                  .output = child::Output::append,
+                                                  .error = child::Error::append,
+                                                  .before = held,
+                                                  .out = held + mixdiv::line,
+                                                  .err = held + mixdiv::line},
+                                         FileCase{.name = "stdout_read_write_on_a_longer_file",
+                                                  .output = child::Output::file,
+                                                  .error = child::Error::pipe,
+                                                  .before = longer,
+                                                  .out = mixdiv::line + longer.substr(mixdiv::line.size())},
+                                         FileCase{.name = "appended_past_the_size_limit",
+                                                  .output = child::Output::append,
+                                                  .error = child::Error::pipe,
+                                                  .before = at_limit,
+                                                  .size_limit = at_limit.size(),
+                                                  .out = at_limit,
+                                                  .err = "mixdiv: write error: File too large\n",
+                                                  .status = 1},
+                                         // What fits is written, as by any program; the failure is still reported.
+                                         FileCase{.name = "appended_partly_within_the_size_limit",
+                                                  .output = child::Output::append,
+                                                  .error = child::Error::pipe,
+                                                  .before = near_limit,
+                                                  .size_limit = at_limit.size(),
+                                                  .out = near_limit + mixdiv::line.substr(0, 5),
+                                                  .err = "mixdiv: write error: File too large\n",
+                                                  .status = 1}),
+                         testing::PrintToStringParamName());
 
 // A line that cannot be delivered is a failure: one line on standard error
 // with the system's reason, and status 1.
@@ -161,13 +185,14 @@ TEST_P(WriteError, IsReportedWithItsReason)
     mixdiv::expect_run(result, "", GetParam().message, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, WriteError,
-                         testing::Values(LostLine{child::Output::full,
-                                                  "mixdiv: write error: No space left on device\n"},
-                                         LostLine{child::Output::closed, "mixdiv: write error: Bad file descriptor\n"},
-                                         LostLine{child::Output::broken_pipe, "mixdiv: write error: Broken pipe\n"},
-                                         LostLine{child::Output::hung_up, "mixdiv: write error: Input/output error\n"}),
-                         testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WriteError,
+    testing::Values(LostLine{.output = child::Output::full,
+                             .message = "mixdiv: write error: No space left on device\n"},
+                    LostLine{.output = child::Output::closed, .message = "mixdiv: write error: Bad file descriptor\n"},
+                    LostLine{.output = child::Output::broken_pipe, .message = "mixdiv: write error: Broken pipe\n"},
+                    LostLine{.output = child::Output::hung_up, .message = "mixdiv: write error: Input/output error\n"}),
+    testing::PrintToStringParamName());
 
 // As for every filter, a vanished reader ends the program by SIGPIPE when
 // the signal is left at its default.
