@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ratio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include <fcntl.h>
 #include <signal.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
 #include <spawn.h>
+#include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
 #include <sys/ptrace.h>
 #include <sys/types.h>
 #include <sys/wait.h>

@@ -4,6 +4,7 @@
 // built without git, makes the same artifact again.
 
 #include "artifact.hpp"
+#include "child.hpp"
 #include "mixdiv.hpp"
 #include "packaging.hpp"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 

@@ -2,6 +2,7 @@
 // its manual page and the documents, no more, and the program runs.
 
 #include "artifact.hpp"
+#include "child.hpp"
 #include "mixdiv.hpp"
 #include "packaging.hpp"
 
