@@ -5,6 +5,7 @@
 #include "packaging.hpp"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
