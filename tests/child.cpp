@@ -185,15 +185,24 @@ Pair input(Input kind)
     std::abort();
 }
 
+// A new open of the setup's file, which there is whenever a stream is on it.
+Fd open_file(const File *file, int flags)
+{
+    if (file == nullptr) {
+        std::abort();
+    }
+    return file->open(flags);
+}
+
 Pair output(Output kind, const File *file)
 {
     switch (kind) {
     case Output::pipe:
         return make_pipe(Direction::from_child);
     case Output::file:
-        return {.parent = Fd(), .child = file->open(O_RDWR)};
+        return {.parent = Fd(), .child = open_file(file, O_RDWR)};
     case Output::append:
-        return {.parent = Fd(), .child = file->open(O_WRONLY | O_APPEND)};
+        return {.parent = Fd(), .child = open_file(file, O_WRONLY | O_APPEND)};
     case Output::terminal:
         return make_pty();
     case Output::full:
@@ -210,15 +219,10 @@ Pair output(Output kind, const File *file)
     std::abort();
 }
 
+// Standard error is made as standard output of the same kind is.
 Pair error(Error kind, const File *file)
 {
-    switch (kind) {
-    case Error::pipe:
-        return make_pipe(Direction::from_child);
-    case Error::append:
-        return {.parent = Fd(), .child = file->open(O_WRONLY | O_APPEND)};
-    }
-    std::abort();
+    return output(kind == Error::pipe ? Output::pipe : Output::append, file);
 }
 
 bool on_file(const Setup &setup)
