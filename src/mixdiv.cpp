@@ -7,8 +7,8 @@
 // handler and then calls MAIN__ below.  This file keeps those handlers and
 // that exit handler from ever acting.
 
-// Fortified calls wherever the compiler optimises, which they need, in any
-// build type, at the level the build's flags or the compiler chose if any.
+// Fortified calls wherever the compiler optimises, which they need, whatever
+// the build type; a level that the flags or the compiler set stands.
 #if defined(__OPTIMIZE__) && !defined(_FORTIFY_SOURCE)
 #define _FORTIFY_SOURCE 2 // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 #endif
