@@ -3,8 +3,9 @@
 #   MIXDIV_STATIC=ON    mixdiv-VERSION-linux-ARCH.tar.gz, self-contained, with
 #                       the licence and the notices of what it links
 #   MIXDIV_STATIC=OFF   the Debian package, following Debian policy
-#   either              mixdiv-VERSION.tar.gz, the source archive (the
-#                       source-archive target)
+#   either              mixdiv-VERSION.tar.gz, the source archive
+#                       (`cmake -P SourceArchive.cmake` in the build
+#                       directory)
 #
 # What it tells the rest of the build, every other variable staying inside:
 #   MIXDIV_ARTIFACT         the file name of the build's artifact
@@ -154,10 +155,9 @@ include(CPack)
 # For scripts: the artifact's name, a line of its own.
 file(CONFIGURE OUTPUT artifact CONTENT "@MIXDIV_ARTIFACT@\n" @ONLY)
 
-# The source archive: the files git tracks, under mixdiv-VERSION/.  Made by
-# the source-archive target into the build directory, or elsewhere by
-# `cmake -D DIRECTORY=dir -P SourceArchive.cmake` (or -D OUTPUT=file) with
-# the script of that name in the build directory.
+# The source archive: the files git tracks, under mixdiv-VERSION/, made by
+# `cmake [-D DIRECTORY=dir] -P SourceArchive.cmake` with the script of that
+# name in the build directory, into dir or the build directory.
 set(MIXDIV_SOURCE_ARCHIVE "mixdiv-${PROJECT_VERSION}")
 find_program(TAR tar)
 file(CONFIGURE OUTPUT SourceArchive.cmake @ONLY CONTENT [[
@@ -169,11 +169,8 @@ set(GZIP "@GZIP@")
 if(NOT DIRECTORY)
   set(DIRECTORY "@PROJECT_BINARY_DIR@")
 endif()
-if(NOT OUTPUT)
-  set(OUTPUT "${DIRECTORY}/@MIXDIV_SOURCE_ARCHIVE@.tar.gz")
-endif()
+set(OUTPUT "${DIRECTORY}/@MIXDIV_SOURCE_ARCHIVE@.tar.gz")
 include("@PROJECT_SOURCE_DIR@/cmake/SourceArchive.cmake")
 ]])
-add_custom_target(source-archive COMMAND "${CMAKE_COMMAND}" -P "${PROJECT_BINARY_DIR}/SourceArchive.cmake" VERBATIM)
 
 endblock()

@@ -53,15 +53,22 @@ inline std::string tool(const std::string &program, const std::vector<std::strin
     return result.out;
 }
 
-// The build's artifact, made by cpack into directory, with the environment
-// settings given (NAME=VALUE); its path.
-inline fs::path package(const fs::path &directory, const std::vector<std::string> &environment = {})
+// Runs command, a program and its arguments, as tool() does, with the
+// environment settings given (NAME=VALUE) added to the suite's.
+inline std::string tool_in(const std::vector<std::string> &environment, const std::vector<std::string> &command)
 {
     std::vector<std::string> args{"-E", "env"};
     args.insert(args.end(), environment.begin(), environment.end());
-    args.insert(args.end(), {packaging::cpack, "-C", packaging::config, "--config",
-                             packaging::build_dir + "/CPackConfig.cmake", "-B", directory.string()});
-    tool(packaging::cmake, args);
+    args.insert(args.end(), command.begin(), command.end());
+    return tool(packaging::cmake, args);
+}
+
+// The build's artifact, made by cpack into directory with the environment
+// settings given; its path.
+inline fs::path package(const fs::path &directory, const std::vector<std::string> &environment = {})
+{
+    tool_in(environment, {packaging::cpack, "-C", packaging::config, "--config",
+                          packaging::build_dir + "/CPackConfig.cmake", "-B", directory.string()});
     return directory / packaging::artifact;
 }
 

@@ -42,13 +42,9 @@ bool in_git_checkout()
 // given; its path.
 fs::path source_archive(const fs::path &directory, const std::vector<std::string> &environment = {})
 {
-    fs::path archive = directory / (packaging::source_archive + ".tar.gz");
-    std::vector<std::string> args{"-E", "env"};
-    args.insert(args.end(), environment.begin(), environment.end());
-    args.insert(args.end(), {packaging::cmake, "-D", "OUTPUT=" + archive.string(), "-P",
-                             packaging::build_dir + "/SourceArchive.cmake"});
-    tool(packaging::cmake, args);
-    return archive;
+    artifact::tool_in(environment, {packaging::cmake, "-D", "DIRECTORY=" + directory.string(), "-P",
+                                    packaging::build_dir + "/SourceArchive.cmake"});
+    return directory / (packaging::source_archive + ".tar.gz");
 }
 
 // The umask of the test's children while it lives.
