@@ -23,7 +23,7 @@ TEST(Hardening, ExecutableIsPositionIndependentWithFullRelro)
     EXPECT_NE(elf.segment(PT_GNU_RELRO), nullptr) << "no RELRO segment";
     EXPECT_NE(elf.tag(DT_FLAGS) & DF_BIND_NOW, 0U) << "no BIND_NOW";
     EXPECT_NE(elf.tag(DT_FLAGS_1) & DF_1_NOW, 0U) << "no NOW";
-    const Elf64_Phdr *stack = elf.segment(PT_GNU_STACK);
+    const elf::Phdr *stack = elf.segment(PT_GNU_STACK);
     ASSERT_NE(stack, nullptr) << "no GNU_STACK segment: the stack would be executable";
     EXPECT_EQ(stack->p_flags & PF_X, 0U) << "executable stack";
 }

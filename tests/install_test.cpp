@@ -34,7 +34,7 @@ TEST(Install, IntoDestdirGivesAWorkingProgramItsManualPageAndItsDocuments)
     std::vector<std::string> expected = packaging::installed_documents;
     std::ranges::sort(expected);
     EXPECT_EQ(documents, expected);
-    mixdiv::expect_normal(child::run((destdir.path() / "usr/bin/mixdiv").string(), {}));
+    mixdiv::expect_normal(mixdiv::run((destdir.path() / "usr/bin/mixdiv").string(), {}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -48,12 +49,20 @@ Tally run_many(int runs, const child::Setup &setup, const std::function<bool(con
     for (unsigned i = 0; i < at_once; ++i) {
         workers.emplace_back([&] {
             while (std::chrono::steady_clock::now() < deadline && next++ < runs) {
-                const auto result = child::run(mixdiv::program, setup);
+                std::ostringstream failure;
+                // A run that cannot start fails the test; thrown out of a
+                // worker, it would end the whole suite.
+                try {
+                    const auto result = mixdiv::run(mixdiv::program, setup);
+                    if (!ok(result)) {
+                        failure << "out \"" << result.out << "\" err \"" << result.err << "\" wait status "
+                                << result.status << (result.timed_out ? " (timed out)" : "");
+                    }
+                } catch (const std::exception &error) {
+                    failure << error.what();
+                }
                 ++made;
-                if (!ok(result)) {
-                    std::ostringstream failure;
-                    failure << "out \"" << result.out << "\" err \"" << result.err << "\" wait status " << result.status
-                            << (result.timed_out ? " (timed out)" : "");
+                if (!failure.str().empty()) {
                     const std::lock_guard hold(failures_lock);
                     tally.failures.push_back(failure.str());
                 }

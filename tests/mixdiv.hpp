@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,6 +18,26 @@ namespace mixdiv {
 inline const std::string line = "      13.50\n";
 
 inline const std::string program = MIXDIV_PROGRAM;
+
+// The command that runs a program of the target, before its path: empty
+// where the build is native, the emulator and its arguments where it was
+// cross-compiled, so that no binfmt_misc handler is needed.  Host tools
+// run directly.
+inline const std::vector<std::string> emulator = {MIXDIV_EMULATOR};
+
+// Runs a build of the program, at path, under setup, through the emulator
+// where there is one.
+inline child::Result run(const std::string &path, child::Setup setup)
+{
+    if (emulator.empty()) {
+        return child::run(path, setup);
+    }
+    std::vector<std::string> args(emulator.begin() + 1, emulator.end());
+    args.push_back(path);
+    args.insert(args.end(), setup.args.begin(), setup.args.end());
+    setup.args = std::move(args);
+    return child::run(emulator.front(), setup);
+}
 
 // The tests are compiled with the program's compiler and optimisation
 // flags, so these hold for the program too: whether it is optimised, which

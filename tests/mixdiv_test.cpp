@@ -20,7 +20,7 @@ using mixdiv::expect_normal;
 
 child::Result run(const child::Setup &setup)
 {
-    return child::run(mixdiv::program, setup);
+    return mixdiv::run(mixdiv::program, setup);
 }
 
 TEST(Line, IsTheQuotientInItsColumns)

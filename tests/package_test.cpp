@@ -85,7 +85,7 @@ TEST(Package, HasItsFieldsAndFilesAndItsDynamicallyLinkedProgramRuns)
     const elf::Elf binary = elf::read_elf((root / "usr/bin/mixdiv").string());
     EXPECT_NE(binary.segment(PT_INTERP), nullptr) << "not dynamically linked";
     EXPECT_TRUE(binary.has_tag(DT_NEEDED)) << "needs no shared library";
-    mixdiv::expect_normal(child::run((root / "usr/bin/mixdiv").string(), {}));
+    mixdiv::expect_normal(mixdiv::run((root / "usr/bin/mixdiv").string(), {}));
 
     // Debian's machine-readable copyright format, with the licence in full.
     const auto copyright = paragraphs(mixdiv::read_file((root / "usr/share/doc/mixdiv/copyright").string()));

@@ -48,16 +48,17 @@ TEST(Tarball, HoldsTheSelfContainedProgramItsManualAndItsNotices)
     const elf::Elf binary = elf::read_elf((root / "bin/mixdiv").string());
     EXPECT_EQ(binary.segment(PT_INTERP), nullptr) << "asks for a dynamic loader";
     EXPECT_FALSE(binary.has_tag(DT_NEEDED)) << "needs a shared library";
-    mixdiv::expect_normal(child::run((root / "bin/mixdiv").string(), {}));
+    mixdiv::expect_normal(mixdiv::run((root / "bin/mixdiv").string(), {}));
 
     EXPECT_EQ(mixdiv::read_file((root / "share/doc/mixdiv/LICENSE").string()), mixdiv::read_file(packaging::licence));
     const std::string notices = mixdiv::read_file((root / "share/doc/mixdiv/THIRD-PARTY-NOTICES").string());
-    for (const char *term :
-         {"libf2c: copyright and permission notice", "AT&T, Lucent and Bellcore disclaim",
-          "GNU C Library: LGPL-2.1-or-later", "GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1, February 1999",
-          "apt-get source glibc=", "Relinking:", "GCC Runtime Library Exception"}) {
+    for (const char *term : {"libf2c: copyright and permission notice", "AT&T, Lucent and Bellcore disclaim",
+                             "GNU C Library: LGPL-2.1-or-later", "GNU LESSER GENERAL PUBLIC LICENSE",
+                             "Version 2.1, February 1999", "Relinking:", "GCC Runtime Library Exception"}) {
         EXPECT_NE(notices.find(term), std::string::npos) << "the notices do not say \"" << term << '"';
     }
+    const std::string source = "apt-get source " + packaging::c_library_source + "=";
+    EXPECT_NE(notices.find(source), std::string::npos) << "the notices do not say \"" << source << '"';
 }
 
 } // namespace
