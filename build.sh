@@ -1,24 +1,58 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs mixdiv.
 #
-#   ./build.sh run     build, then run the program
-#   ./build.sh test    build, then run the test suite
-#   ./build.sh bench   build, then measure start-up against other programs
-#   ./build.sh package build the Debian package, the portable tarball and
-#                      the source archive into build/release, with
-#                      SHA256SUMS, and print their absolute paths, one a line
+#   ./build.sh [--verbose] run      build, then run the program
+#   ./build.sh [--verbose] test     build, then run the test suite
+#   ./build.sh [--verbose] bench    build, then measure start-up against other programs
+#   ./build.sh [--verbose] package  build the Debian package, the portable tarball and
+#                                   the source archive into build/release, with
+#                                   SHA256SUMS, and print their absolute paths, one a line
 #
 # With apt, whatever is missing is installed first.  Elsewhere what is needed
-# is checked by the tools and files themselves.  Everything but the
+# is checked by the tools and files themselves.  Each step (installing,
+# configuring, building) says on one line what it does and how long it took;
+# its output goes to a log under build/logs, whose last lines are shown when
+# it fails.  --verbose shows all of it instead.  Everything but the
 # program's own output (or the artifacts' paths) goes to standard error, so
 # that `./build.sh run` prints exactly the program's line and ends with its
 # exit status.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+verbose=
+if [ "${1:-}" = --verbose ]; then
+    verbose=1
+    shift
+fi
+
 usage() {
-    echo "usage: $0 run|test|bench|package" >&2
+    echo "usage: $0 [--verbose] run|test|bench|package" >&2
     exit 2
+}
+
+# Runs a step, the rest of the arguments, saying what it does (its first
+# argument) and how long it took; its output goes to build/logs/NAME.log
+# (NAME its second argument), or with --verbose to standard error.  A failed
+# step shows the log's last lines and ends the command.
+step() {
+    local what=$1 log=build/logs/$2.log start=$SECONDS
+    shift 2
+    if [ -n "$verbose" ]; then
+        echo "$0: $what" >&2
+        "$@" >&2
+        return
+    fi
+    mkdir -p build/logs
+    printf '%s: %s ...' "$0" "$what" >&2
+    # In the background and waited for, so that errexit holds inside it.
+    ("$@") >"$log" 2>&1 </dev/null &
+    if wait $!; then
+        echo " done ($((SECONDS - start)) s)" >&2
+    else
+        echo " failed ($((SECONDS - start)) s); the end of $log:" >&2
+        tail -n 40 "$log" | sed 's/^/    /' >&2
+        exit 1
+    fi
 }
 
 # Whether what a Debian package provides is here, judged by the thing itself.
@@ -75,30 +109,116 @@ require() {
     local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o Dpkg::Use-Pty=0)
     # A fresh machine may never have fetched the package lists.
     if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
-        echo "$0: the package lists are empty: updating them" >&2
-        "${apt[@]}" update </dev/null >&2
+        step "the package lists are empty: updating them" apt-update "${apt[@]}" update
     fi
-    echo "$0: installing ${missing[*]}" >&2
-    # Lists that are there may be stale: refresh them once and retry.
-    "${apt[@]}" install --no-install-recommends "${missing[@]}" </dev/null >&2 || {
-        echo "$0: installing failed: updating the package lists and trying again" >&2
-        "${apt[@]}" update </dev/null >&2 && "${apt[@]}" install --no-install-recommends "${missing[@]}" </dev/null >&2
+    # How many packages that makes, with what they need, as apt would do it.
+    local count
+    count=$(apt-get -s -q --no-install-recommends install "${missing[@]}" 2>/dev/null | grep -c '^Inst ') || count=
+    step "installing ${missing[*]}${count:+ ($count packages with what they need)}" install \
+        install_packages "${apt[@]}" -- "${missing[@]}"
+}
+
+# Installs packages (after "--") with the apt command given before it; where
+# the lists are stale, refreshes them once and tries again.
+install_packages() {
+    local apt=()
+    while [ "$1" != -- ]; do apt+=("$1"); shift; done
+    shift
+    "${apt[@]}" install --no-install-recommends "$@" || {
+        echo "installing failed: updating the package lists and trying again"
+        "${apt[@]}" update && "${apt[@]}" install --no-install-recommends "$@"
     }
 }
 
-# Configures and builds a preset's build, of the given targets (all by
-# default); arguments of the form -DNAME=VALUE go to the configuring.
+# Configures a preset's build and builds the given targets in it.
 build() {
-    local preset=$1 options=() targets=() argument
+    local preset=$1
     shift
-    for argument; do
-        case $argument in
-        -D*) options+=("$argument") ;;
-        *) targets+=("$argument") ;;
-        esac
-    done
-    cmake --preset "$preset" "${options[@]}" >&2
-    cmake --build --preset "$preset" --parallel ${targets[0]:+--target "${targets[@]}"} >&2
+    step "configuring build/$preset" "configure-$preset" cmake --preset "$preset"
+    step "building $*" "build-$preset" cmake --build --preset "$preset" --parallel --target "$@"
+}
+
+# Ends the line of a workflow's step, what (begun at start), with its time.
+finished() {
+    if [[ $1 == testing* ]]; then
+        echo "$0: $1: done ($((SECONDS - $2)) s)" >&2
+    else
+        echo " done ($((SECONDS - $2)) s)" >&2
+    fi
+}
+
+# Runs a workflow preset (CMakePresets.json): configuring, building, and
+# testing or packing its build.  Each step ends with a line saying what it
+# did and how long it took, and testing shows ctest's line for each test as
+# it goes; all of it goes to build/logs/workflow-NAME.log, whose last lines
+# are shown when a step fails.  After testing, the skipped tests are listed
+# with their reasons.
+workflow() {
+    local preset=$1 log=build/logs/workflow-$1.log line what= start=$SECONDS
+    # Every core, for the build and the tests alike.
+    export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+    export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+    if [ -n "$verbose" ]; then
+        cmake --workflow --preset "$preset" >&2
+    else
+        mkdir -p build/logs
+        : >"$log"
+        rm -f "$log.step"
+        # "Executing workflow step 1 of 3: configure preset "test"" begins a step.
+        if ! cmake --workflow --preset "$preset" 2>&1 </dev/null | while IFS= read -r line; do
+            printf '%s\n' "$line" >>"$log"
+            case $line in
+            "Executing workflow step "*)
+                [ -z "$what" ] || finished "$what" "$start"
+                case ${line#*: } in
+                configure*) what="configuring build/$preset" ;;
+                build*) what="building build/$preset" ;;
+                test*) what="testing build/$preset" ;;
+                *) what="packing build/$preset" ;;
+                esac
+                start=$SECONDS
+                # The step under way, for after the loop, which runs apart.
+                printf '%s %s\n' "$start" "$what" >"$log.step"
+                # Testing shows its tests on the lines that follow.
+                if [[ $what == testing* ]]; then echo "$0: $what ..." >&2; else printf '%s: %s ...' "$0" "$what" >&2; fi
+                ;;
+            *"Test "*"#"*": "*) [[ $what != testing* ]] || printf '    %s\n' "$line" >&2 ;;
+            esac
+        done; then
+            read -r start what <"$log.step" || what="workflow $preset"
+            [[ $what == testing* ]] || echo >&2
+            echo "$0: $what: failed ($((SECONDS - start)) s); the end of $log:" >&2
+            tail -n 40 "$log" | sed 's/^/    /' >&2
+            exit 1
+        fi
+        read -r start what <"$log.step"
+        rm -f "$log.step"
+        finished "$what" "$start"
+    fi
+    if [ -d "build/$preset/Testing/Temporary" ]; then
+        skipped "build/$preset/Testing/Temporary" >&2
+    fi
+}
+
+# The tests that ctest's last run in a build skipped, one a line, with the
+# reason each gave: a gate's "NAME skipped: REASON", or the line after
+# GoogleTest's "Skipped".
+skipped() {
+    [ -s "$1/LastTestsDisabled.log" ] || return 0
+    awk '
+        FNR == NR { sub(/^[0-9]+:/, ""); wanted[$0] = 1; next }
+        /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); reason = ""; grab = 0; next }
+        /^Command: / { next }
+        grab { reason = $0; grab = 0 }
+        /: Skipped$/ { grab = 1 }
+        / skipped: / && reason == "" { reason = substr($0, index($0, " skipped: ") + 10) }
+        /^"[^"]*" end time:/ && (name in wanted) {
+            shown = name
+            sub(/  # GetParam\(\).*/, "", shown)
+            printf "  skipped: %s: %s\n", shown, reason
+            delete wanted[name]
+        }
+    ' "$1/LastTestsDisabled.log" "$1/LastTest.log"
 }
 
 [ $# -ge 1 ] || usage
@@ -108,8 +228,8 @@ case $command in
 run)
     require cmake make g++ libf2c2-dev
     # Only the program: no tests were asked for.
-    build default -DBUILD_TESTING=OFF mixdiv
-    exec build/default/mixdiv "$@"
+    build program mixdiv
+    exec build/program/mixdiv "$@"
     ;;
 test)
     require cmake make g++ libf2c2-dev libgtest-dev -- valgrind strace clang-tidy cppcheck clang-format dpkg-dev \
@@ -117,20 +237,20 @@ test)
     # The shipped build with the analysers, then the dynamic build under
     # memcheck, then the sanitizers' build: each with warnings as errors.
     for preset in test dynamic asan; do
-        build "$preset"
-        ctest --preset "$preset" --parallel "$(nproc)"
+        workflow "$preset"
     done
     ;;
 bench)
     require cmake make g++ libf2c2-dev valgrind
     [ "$(uname -m)" = x86_64 ] || { echo "$0: the benchmark's floor program is x86-64 code" >&2; exit 1; }
-    build default -DBUILD_TESTING=OFF mixdiv startup printf_default printf_static floor
-    build dynamic -DBUILD_TESTING=OFF mixdiv
-    bench/measure.sh build/default/bench/startup build/default/mixdiv build/dynamic/mixdiv \
-        build/default/bench/printf_default build/default/bench/printf_static build/default/bench/floor
+    build program mixdiv startup printf_default printf_static floor
+    build program-shared mixdiv
+    bench/measure.sh build/program/bench/startup build/program/mixdiv build/program-shared/mixdiv \
+        build/program/bench/printf_default build/program/bench/printf_static build/program/bench/floor
     ;;
 package)
-    require cmake make g++ libf2c2-dev dpkg-dev git
+    # file: what CPack reads the program's shared libraries with for the .deb.
+    require cmake make g++ libf2c2-dev dpkg-dev file git
     # Into build/release: the Debian package from the shared-library build,
     # the tarball from the self-contained one, the source archive where this
     # is a git checkout, and SHA256SUMS over them.  Each build names its
@@ -139,13 +259,12 @@ package)
     rm -rf "$release"
     mkdir -p "$release"
     for preset in deb tarball; do
-        build "$preset"
-        cpack --preset "$preset" -B "$PWD/build/$preset/packages" >&2
+        workflow "$preset"
         read -r artifact <"build/$preset/artifact"
         mv "build/$preset/packages/$artifact" "$release/"
     done
     if why=$(git rev-parse --git-dir 2>&1 >/dev/null); then
-        cmake -D "DIRECTORY=$PWD/$release" -P build/tarball/SourceArchive.cmake >&2
+        step "making the source archive" source-archive cmake -D "DIRECTORY=$PWD/$release" -P build/tarball/SourceArchive.cmake
     else
         echo "$0: no source archive, which holds the files git tracks: git says: ${why%%$'\n'*}" >&2
     fi

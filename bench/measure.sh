@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures whole-process start-up of mixdiv and of the programs it is compared
-# with, side by side in one run, and prints one Markdown table.
+# with, side by side in one run, and prints a heading, one Markdown table and
+# its legend; what it is measuring goes to standard error as it goes.
 #
 #   measure.sh STARTUP MIXDIV MIXDIV_DYNAMIC PRINTF PRINTF_STATIC FLOOR
 #
@@ -33,24 +34,41 @@ instructions() {
 
 declare -a ir
 for i in "${!programs[@]}"; do
+    echo "measuring: ${labels[i]}: instructions, under callgrind" >&2
     ir[i]=$(instructions "${programs[i]}")
+    [[ ${ir[i]} =~ ^[0-9]+$ ]] || { echo "$0: callgrind counted no instructions for ${programs[i]}" >&2; exit 1; }
 done
+echo "measuring: all five: wall time and peak memory, ${ROUNDS:-7} rounds of ${RUNS:-300} interleaved runs" >&2
 # A failure of the driver (a bad ROUNDS or RUNS among them) stops the script.
 figures=$("$startup" "${ROUNDS:-7}" "${RUNS:-300}" "${programs[@]}")
 mapfile -t wall < <(awk '{ print $2 }' <<<"$figures")
 mapfile -t kib < <(awk '{ print $3 }' <<<"$figures")
 
+echo "Start-up of one run, $(uname -m), $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg)"
+echo
 for i in "${!programs[@]}"; do
     printf '%s\t%s\t%s\t%s\n' "${labels[i]}" "${ir[i]}" "${wall[i]}" "${kib[i]}"
 done | awk -F'\t' '
     { label[NR] = $1; ir[NR] = $2; wall[NR] = $3; kib[NR] = $4 }
+    # A ratio, but none of a reference to itself, nor of the floor to printf.
+    function ratio(value, i, of) { return (i == of || (i == floor && of == ref)) ? "—" : sprintf("%.2f", value) }
     END {
         floor = NR; ref = 4   # the floor is the last row, printf linked as mixdiv the fourth
-        print "| program | instructions | ×floor | ×printf | wall µs | ×floor | ×printf | peak KiB | ×floor | ×printf |"
+        print "| program | instructions | ×floor | ×printf | wall (µs) | ×floor | ×printf | peak memory (KiB) | ×floor | ×printf |"
         print "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|"
         for (i = 1; i <= NR; i++)
-            printf "| %s | %d | %.2f | %.2f | %.0f | %.2f | %.2f | %d | %.2f | %.2f |\n", label[i],
-                ir[i], ir[i] / ir[floor], ir[i] / ir[ref],
-                wall[i], wall[i] / wall[floor], wall[i] / wall[ref],
-                kib[i], kib[i] / kib[floor], kib[i] / kib[ref]
+            printf "| %s | %d | %s | %s | %.0f | %s | %s | %d | %s | %s |\n", label[i],
+                ir[i], ratio(ir[i] / ir[floor], i, floor), ratio(ir[i] / ir[ref], i, ref),
+                wall[i], ratio(wall[i] / wall[floor], i, floor), ratio(wall[i] / wall[ref], i, ref),
+                kib[i], ratio(kib[i] / kib[floor], i, floor), ratio(kib[i] / kib[ref], i, ref)
     }'
+cat <<'LEGEND'
+
+instructions: user-space instructions of the whole process, counted by callgrind;
+wall: microseconds per run, the median of the rounds; peak memory: the program's
+own maximum resident set when it exits, the median of 21 runs.
+×floor: the figure divided by the floor's, a static program without a C library
+that makes one write(2): what any start-up costs at least.
+×printf: the figure divided by that of the C program that prints the line with
+one printf, linked exactly as mixdiv is: what libf2c and mixdiv add.
+LEGEND

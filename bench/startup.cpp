@@ -66,8 +66,8 @@ void expect_success(const char *program, int status)
 std::chrono::nanoseconds run_once(const char *program, const posix_spawn_file_actions_t &actions)
 {
     // posix_spawn takes the arguments as char *; the program does not write them.
-    char *argv[] = {const_cast<char *>(program), nullptr}; // NOLINT(cppcoreguidelines-pro-type-const-cast)
-    char *envp[] = {nullptr};
+    char *const argv[] = {const_cast<char *>(program), nullptr}; // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    char *const envp[] = {nullptr};
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, program, &actions, nullptr, argv, envp) != 0) {
@@ -101,8 +101,8 @@ long peak_once(const char *program)
     }
     if (pid == 0) {
         // Stopped before exec, so that the parent can ask to see the exit.
-        char *argv[] = {const_cast<char *>(program), nullptr}; // NOLINT(cppcoreguidelines-pro-type-const-cast)
-        char *envp[] = {nullptr};
+        char *const argv[] = {const_cast<char *>(program), nullptr}; // NOLINT(cppcoreguidelines-pro-type-const-cast)
+        char *const envp[] = {nullptr};
         const int null = open("/dev/null", O_RDWR);
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 ||
             raise(SIGSTOP) != 0) {

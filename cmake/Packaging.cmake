@@ -1,5 +1,5 @@
-# Installation and the release artifacts, made by `cpack` (or
-# `./build.sh package`):
+# The release artifacts, made by `cpack` (or `./build.sh package`), where
+# MIXDIV_RELEASE is on; Install.cmake has what every install holds:
 #   MIXDIV_STATIC=ON    mixdiv-VERSION-linux-ARCH.tar.gz, self-contained, with
 #                       the licence and the notices of what it links
 #   MIXDIV_STATIC=OFF   the Debian package, following Debian policy
@@ -9,50 +9,16 @@
 #
 # What it tells the rest of the build, every other variable staying inside:
 #   MIXDIV_ARTIFACT         the file name of the build's artifact
-#   MIXDIV_INSTALLED_DOCUMENTS, MIXDIV_PACKAGED_DOCUMENTS
-#                           the documentation directory's files after
-#                           `cmake --install`, and in the artifact
+#   MIXDIV_INSTALLED_DOCUMENTS
+#                           extended with the notices that `cmake --install`
+#                           then installs too
+#   MIXDIV_PACKAGED_DOCUMENTS
+#                           the documentation directory's files in the artifact
 #   MIXDIV_SOURCE_ARCHIVE   the source archive's name, without .tar.gz, which
 #                           is also the name of the directory it holds
-#   MIXDIV_EPOCH            the time stamp of every artifact's files, unless
-#                           SOURCE_DATE_EPOCH sets another
-include(GNUInstallDirs)
 include(DebianArchitecture)
 
-block(PROPAGATE MIXDIV_ARTIFACT MIXDIV_INSTALLED_DOCUMENTS MIXDIV_PACKAGED_DOCUMENTS MIXDIV_SOURCE_ARCHIVE
-  MIXDIV_EPOCH)
-
-# The time of the changelog's latest entry, as Debian's own tools take it:
-# the same for a clone, a source archive and a tree git will not read.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/packaging/changelog")
-file(STRINGS packaging/changelog trailer REGEX "^ -- .*>  " LIMIT_COUNT 1)
-string(REGEX REPLACE "^ -- .*>  " "" date "${trailer}")
-execute_process(COMMAND date --utc --date "${date}" +%s
-  OUTPUT_VARIABLE MIXDIV_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-
-# Compresses file, in the build directory, as Debian ships documentation:
-# gzip -9 without a name or time stamp, so that builds are reproducible.
-find_program(GZIP gzip REQUIRED)
-function(mixdiv_gzip target file)
-  add_custom_command(OUTPUT "${file}.gz"
-    COMMAND "${GZIP}" -9 --no-name --force --keep "${file}"
-    DEPENDS "${PROJECT_BINARY_DIR}/${file}"
-    WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
-    VERBATIM)
-  add_custom_target(${target} ALL DEPENDS "${PROJECT_BINARY_DIR}/${file}.gz")
-endfunction()
-
-# The program and its manual page, in every install.
-configure_file(man/mixdiv.1.in mixdiv.1 @ONLY)
-mixdiv_gzip(manual mixdiv.1)
-install(TARGETS mixdiv RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-# A stripped install (cpack, cmake --install --strip) also drops the
-# sections that dh_strip drops, which nothing reads at run time.
-install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/mixdiv\" COMMAND_ERROR_IS_FATAL ANY)
-endif()")
-install(FILES "${PROJECT_BINARY_DIR}/mixdiv.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+block(PROPAGATE MIXDIV_ARTIFACT MIXDIV_INSTALLED_DOCUMENTS MIXDIV_PACKAGED_DOCUMENTS MIXDIV_SOURCE_ARCHIVE)
 
 set(MIXDIV_MAINTAINER "mixdiv developers <mixdiv@example.org>" CACHE STRING "The Debian package's maintainer")
 set(MIXDIV_HOMEPAGE "https://example.org/mixdiv" CACHE STRING "The Debian package's homepage")
@@ -73,8 +39,6 @@ if(MIXDIV_STATIC)
   execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-libgcc-file-name
     OUTPUT_VARIABLE gcc_library OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(lgpl /usr/share/common-licenses/LGPL-2.1)
-  install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-  set(MIXDIV_INSTALLED_DOCUMENTS LICENSE)
   if(DPKG_QUERY AND IS_ABSOLUTE "${c_library}" AND IS_ABSOLUTE "${gcc_library}" AND EXISTS "${lgpl}")
     add_custom_command(OUTPUT THIRD-PARTY-NOTICES
       COMMAND "${CMAKE_COMMAND}" -D OUTPUT=THIRD-PARTY-NOTICES -D "DPKG_QUERY=${DPKG_QUERY}"
@@ -97,6 +61,9 @@ if(MIXDIV_STATIC)
   # CPack's staged install instead, with both fixed.
   set(CPACK_GENERATOR External)
   set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+  # By its component, so that the staging install writes a manifest of its
+  # own, not the build tree's install_manifest.txt, which is the user's.
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
   set(CPACK_EXTERNAL_PACKAGE_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/Tarball.cmake")
   set(CPACK_PACKAGE_FILE_NAME "mixdiv-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
   set(MIXDIV_ARTIFACT "${CPACK_PACKAGE_FILE_NAME}.tar.gz")
@@ -107,8 +74,6 @@ else()
   # text taken from LICENSE, and the changelog of a native package: these
   # are the debian component, left out of a plain install, as a
   # distribution's own packaging writes its own.
-  install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT licence)
-  set(MIXDIV_INSTALLED_DOCUMENTS LICENSE)
   file(READ LICENSE licence)
   string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" copyright "${licence}")
   set(MIXDIV_COPYRIGHT "${CMAKE_MATCH_1}")
@@ -130,9 +95,12 @@ else()
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   debian_architecture(architecture)
-  if(architecture)
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${architecture}")
+  if(NOT architecture)
+    message(FATAL_ERROR
+      "The Debian package is named after its Debian architecture, which dpkg-architecture (Debian: dpkg-dev) "
+      "tells: it was not found, or did not know the compiler's target")
   endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${architecture}")
   set(CPACK_DEBIAN_FILE_NAME "mixdiv_${PROJECT_VERSION}_${architecture}.deb")
   set(MIXDIV_ARTIFACT "${CPACK_DEBIAN_FILE_NAME}")
   # Modes fixed where CPack would take them from the umask.

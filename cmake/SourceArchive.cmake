@@ -1,7 +1,6 @@
 # Makes the source archive: the files git tracks in SOURCE, as they are in
-# the working tree, under the directory NAME, with owner, order, modes and
-# time stamps fixed (to SOURCE_DATE_EPOCH where the caller sets one, else
-# EPOCH), so that it is the same bytes for whoever makes it, under any umask.
+# the working tree, under the directory NAME, time-stamped SOURCE_DATE_EPOCH
+# where the caller sets one, else EPOCH.
 #
 # Included, with those and OUTPUT, TAR and GZIP set, by the script of the
 # same name that configuring writes into the build directory.
@@ -15,11 +14,7 @@ if(failed)
   file(REMOVE "${OUTPUT}.files")
   message(FATAL_ERROR "The source archive holds the files git tracks, which git did not list: ${why}")
 endif()
-execute_process(
-  COMMAND "${TAR}" --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
-          --mode=u=rwX,go=rX --mtime=@${EPOCH} --directory "${SOURCE}" --transform "s,^,${NAME}/,"
-          --null --verbatim-files-from --files-from "${OUTPUT}.files"
-  COMMAND "${GZIP}" -9 --no-name
-  OUTPUT_FILE "${OUTPUT}"
-  COMMAND_ERROR_IS_FATAL ANY)
+include("${CMAKE_CURRENT_LIST_DIR}/Archive.cmake")
+mixdiv_archive("${OUTPUT}" "${SOURCE}" "${EPOCH}" --transform "s,^,${NAME}/," --null --verbatim-files-from
+               --files-from "${OUTPUT}.files")
 file(REMOVE "${OUTPUT}.files")

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "child.hpp"
+#include "mixdiv.hpp"
 #include "packaging.hpp"
 
 #include <cerrno>
@@ -63,12 +64,22 @@ inline std::string tool_in(const std::vector<std::string> &environment, const st
     return tool(packaging::cmake, args);
 }
 
+// The build tree's install manifest as the user's own install left it:
+// empty where there is none.
+inline std::string user_manifest()
+{
+    return mixdiv::read_file(packaging::install_manifest);
+}
+
 // The build's artifact, made by cpack into directory with the environment
-// settings given; its path.
+// settings given; its path.  The build tree's install manifest stays as it
+// was, as a user's `sudo cmake --install` may have left it.
 inline fs::path package(const fs::path &directory, const std::vector<std::string> &environment = {})
 {
+    const std::string manifest = user_manifest();
     tool_in(environment, {packaging::cpack, "-C", packaging::config, "--config",
                           packaging::build_dir + "/CPackConfig.cmake", "-B", directory.string()});
+    EXPECT_EQ(user_manifest(), manifest) << "cpack rewrote " << packaging::install_manifest;
     return directory / packaging::artifact;
 }
 

@@ -326,6 +326,12 @@ Result run(const std::string &program, const Setup &setup)
     sigemptyset(&default_action.sa_mask);
     struct sigaction ignore_action = default_action;
     ignore_action.sa_handler = SIG_IGN;
+    // NOLINTNEXTLINE(misc-include-cleaner): clang-tidy knows sigset_t only from a glibc-internal header
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : setup.blocked_signals) {
+        sigaddset(&blocked, signal);
+    }
     // No core file from a test that ends the child by a signal.
     const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
     const rlimit file_size{.rlim_cur = setup.file_size_limit, .rlim_max = setup.file_size_limit};
@@ -358,6 +364,15 @@ Result run(const std::string &program, const Setup &setup)
         }
         if (::setrlimit(RLIMIT_CORE, &no_core) != 0 || ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
             ::_exit(126);
+        }
+        // A blocked signal sent now stays pending across exec.
+        if (::sigprocmask(SIG_BLOCK, &blocked, nullptr) != 0) {
+            ::_exit(126);
+        }
+        for (const int signal : setup.pending_signals) {
+            if (::kill(::getpid(), signal) != 0) {
+                ::_exit(126);
+            }
         }
         // A group of its own, so that a child that hangs is killed with
         // whatever it started (strace's tracee, which outlives strace).

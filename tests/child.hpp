@@ -80,6 +80,8 @@ struct Setup {
     std::string file{};
     std::string file_before{};
     std::vector<int> ignored_signals{};     // ignored when the child starts
+    std::vector<int> blocked_signals{};     // in the mask the child starts with
+    std::vector<int> pending_signals{};     // sent to the child, blocked, before it starts
     rlim_t file_size_limit = RLIM_INFINITY; // the child's RLIMIT_FSIZE
     // A guard against a child that hangs, not a figure about it: generous
     // enough for a run under valgrind on a loaded two-core machine.

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -27,7 +26,7 @@ const std::string held = "keep me\n";
 // The nth call of a system call by that name, as strace's when= counts.
 struct Call {
     std::string name;
-    int nth;
+    int nth = 0;
     std::string traced; // the whole line of the trace
 };
 

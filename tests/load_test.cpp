@@ -63,7 +63,7 @@ Tally run_many(int runs, const child::Setup &setup, const std::function<bool(con
                 }
                 ++made;
                 if (!failure.str().empty()) {
-                    const std::lock_guard hold(failures_lock);
+                    const std::scoped_lock hold(failures_lock);
                     tally.failures.push_back(failure.str());
                 }
             }

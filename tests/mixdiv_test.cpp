@@ -90,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StandardOutput,
 // the run adds its line where its stream points and changes nothing else.
 struct FileCase {
     std::string name;
-    child::Output output;
-    child::Error error;
+    child::Output output = child::Output::pipe;
+    child::Error error = child::Error::pipe;
     std::string before;                // what the file holds when the run starts
     rlim_t size_limit = RLIM_INFINITY; // the run's RLIMIT_FSIZE
     std::string out;                   // what each stream's end holds afterwards
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Setups, OnAFile,
 // A line that cannot be delivered is a failure: one line on standard error
 // with the system's reason, and status 1.
 struct LostLine {
-    child::Output output;
+    child::Output output = child::Output::pipe;
     std::string message;
 };
 
@@ -203,6 +203,15 @@ TEST(WriteError, VanishedReaderEndsTheProgramBySigpipe)
     EXPECT_EQ(result.err, "");
     ASSERT_TRUE(WIFSIGNALED(result.status)) << "wait status " << result.status;
     EXPECT_EQ(WTERMSIG(result.status), SIGPIPE);
+}
+
+// The six signals libf2c's main catches, blocked by the parent, stay blocked
+// throughout: one that is pending when the run starts is never delivered,
+// and the run ends as usual.
+TEST(Signals, BlockedByTheParentStayBlockedAndPending)
+{
+    const std::vector<int> caught{SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGFPE, SIGTRAP};
+    expect_normal(run({.blocked_signals = caught, .pending_signals = {SIGTERM}}));
 }
 
 } // namespace

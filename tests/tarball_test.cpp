@@ -2,7 +2,6 @@
 // program, which needs no shared library, runs where it is unpacked.
 
 #include "artifact.hpp"
-#include "child.hpp"
 #include "elf.hpp"
 #include "mixdiv.hpp"
 #include "packaging.hpp"
