@@ -78,7 +78,7 @@ TEST(Install, UninstallRemovesExactlyWhatWasInstalled)
     {
         std::ofstream out(manifest);
         for (const auto &path : tree(destdir.path())) {
-            if (!fs::is_directory(destdir.path() / path) && !std::ranges::binary_search(before, path)) {
+            if (!fs::is_directory(destdir.path() / path) && std::ranges::find(before, path) == before.end()) {
                 out << '/' << path << '\n';
             }
         }
