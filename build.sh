@@ -10,7 +10,8 @@
 #
 # With apt, whatever is missing is installed first.  Elsewhere what is needed
 # is checked by the tools and files themselves.  Each step (installing,
-# configuring, building) says on one line what it does and how long it took;
+# configuring, building, testing, packing) says on one line what it does and
+# how long it took;
 # its output goes to a log under build/logs, whose last lines are shown when
 # it fails.  --verbose shows all of it instead.  Everything but the
 # program's own output (or the artifacts' paths) goes to standard error, so
@@ -30,6 +31,14 @@ usage() {
     exit 2
 }
 
+# Says that the step what, begun at start, failed, and shows the end of its
+# log; ends the command.
+failed() {
+    echo "$0: $1: failed ($((SECONDS - $2)) s); the end of $3:" >&2
+    tail -n 40 "$3" | sed 's/^/    /' >&2
+    exit 1
+}
+
 # Runs a step, the rest of the arguments, saying what it does (its first
 # argument) and how long it took; its output goes to build/logs/NAME.log
 # (NAME its second argument), or with --verbose to standard error.  A failed
@@ -46,13 +55,8 @@ step() {
     printf '%s: %s ...' "$0" "$what" >&2
     # In the background and waited for, so that errexit holds inside it.
     ("$@") >"$log" 2>&1 </dev/null &
-    if wait $!; then
-        echo " done ($((SECONDS - start)) s)" >&2
-    else
-        echo " failed ($((SECONDS - start)) s); the end of $log:" >&2
-        tail -n 40 "$log" | sed 's/^/    /' >&2
-        exit 1
-    fi
+    wait $! || { echo >&2; failed "$what" "$start" "$log"; }
+    echo " done ($((SECONDS - start)) s)" >&2
 }
 
 # Whether what a Debian package provides is here, judged by the thing itself.
@@ -187,9 +191,7 @@ workflow() {
         done; then
             read -r start what <"$log.step" || what="workflow $preset"
             [[ $what == testing* ]] || echo >&2
-            echo "$0: $what: failed ($((SECONDS - start)) s); the end of $log:" >&2
-            tail -n 40 "$log" | sed 's/^/    /' >&2
-            exit 1
+            failed "$what" "$start" "$log"
         fi
         read -r start what <"$log.step"
         rm -f "$log.step"

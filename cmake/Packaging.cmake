@@ -127,13 +127,10 @@ file(CONFIGURE OUTPUT artifact CONTENT "@MIXDIV_ARTIFACT@\n" @ONLY)
 # `cmake [-D DIRECTORY=dir] -P SourceArchive.cmake` with the script of that
 # name in the build directory, into dir or the build directory.
 set(MIXDIV_SOURCE_ARCHIVE "mixdiv-${PROJECT_VERSION}")
-find_program(TAR tar)
 file(CONFIGURE OUTPUT SourceArchive.cmake @ONLY CONTENT [[
 set(SOURCE "@PROJECT_SOURCE_DIR@")
 set(NAME "@MIXDIV_SOURCE_ARCHIVE@")
 set(EPOCH "@MIXDIV_EPOCH@")
-set(TAR "@TAR@")
-set(GZIP "@GZIP@")
 if(NOT DIRECTORY)
   set(DIRECTORY "@PROJECT_BINARY_DIR@")
 endif()

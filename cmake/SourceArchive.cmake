@@ -2,7 +2,7 @@
 # the working tree, under the directory NAME, time-stamped SOURCE_DATE_EPOCH
 # where the caller sets one, else EPOCH.
 #
-# Included, with those and OUTPUT, TAR and GZIP set, by the script of the
+# Included, with those and OUTPUT set, by the script of the
 # same name that configuring writes into the build directory.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(EPOCH "$ENV{SOURCE_DATE_EPOCH}")
