@@ -63,17 +63,74 @@ step() {
 provided() {
     local cxx=${CXX:-c++}
     case $1 in
-    g++) command -v "$cxx" ;;
+    build-essential) command -v "$cxx" && command -v make ;;
+    debhelper) command -v dh ;;
     libf2c2-dev)
         printf '#include <f2c.h>\n' | "$cxx" -x c++ -fsyntax-only - &&
             [[ $("$cxx" -print-file-name=libf2c.a) == /* && $("$cxx" -print-file-name=libf2c.so) == /* ]]
         ;;
     libgtest-dev) printf '#include <gtest/gtest.h>\n' | "$cxx" -x c++ -std=c++20 -fsyntax-only - ;;
-    dpkg-dev) command -v dpkg-shlibdeps && command -v dpkg-query ;;
     groff-base) command -v groff ;;
     man-db) command -v man ;;
     *) command -v "$1" ;;
     esac >/dev/null 2>&1
+}
+
+# The packages that debian/control's Build-Depends names for the build
+# profiles given (none: the suite's and what every build needs), one a
+# line: each entry whose profile lists are absent, or one of which holds
+# under those profiles.  debhelper-compat, a virtual package, is named by
+# its provider.  An entry is a name, a version in parentheses if any, and
+# profile lists in angle brackets; anything else (alternatives,
+# architectures) is refused, and ends the command.
+build_depends() {
+    awk -v active=" $* " '
+        /^#/ { next }
+        /^[^ \t]/ {
+            within = $0 ~ /^Build-Depends:/
+            sub(/^[^:]*:/, "")
+        }
+        within { text = text " " $0 }
+        END {
+            n = split(text, entries, ",")
+            for (i = 1; i <= n; i++) {
+                entry = entries[i]
+                gsub(/^[ \t]+|[ \t]+$/, "", entry)
+                if (entry == "") continue
+                if (entry !~ /^[a-z0-9][a-z0-9+.-]+( \([^()]*\))?( <[^<>]+>)*$/) {
+                    print "debian/control: a Build-Depends entry build.sh cannot read: " entry > "/dev/stderr"
+                    failed = 1
+                    continue
+                }
+                name = entry
+                sub(/[ (<].*/, "", name)
+                wanted = entry !~ /</
+                rest = entry
+                while (match(rest, /<[^<>]+>/)) {
+                    holds = 1
+                    m = split(substr(rest, RSTART + 1, RLENGTH - 2), terms, " ")
+                    for (j = 1; j <= m; j++) {
+                        term = terms[j]
+                        negated = sub(/^!/, "", term)
+                        if ((index(active, " " term " ") > 0) == negated) holds = 0
+                    }
+                    if (holds) wanted = 1
+                    rest = substr(rest, RSTART + RLENGTH)
+                }
+                if (name == "debhelper-compat") name = "debhelper"
+                if (wanted) print name
+            }
+            exit failed
+        }' debian/control
+}
+
+# The lines of the first list (a string, a name a line) that the second
+# does not hold.
+without() {
+    local line
+    while IFS= read -r line; do
+        [ -z "$line" ] || grep -qxF -- "$line" <<<"$2" || printf '%s\n' "$line"
+    done <<<"$1"
 }
 
 # Makes sure of the given Debian packages: those before "--" are needed,
@@ -134,6 +191,15 @@ install_packages() {
     }
 }
 
+# lintian on an upload, every tag shown, pedantic, informational and
+# experimental ones too: any tag fails it.
+lint_upload() {
+    local tags
+    tags=$(TMPDIR=$PWD/build/tmp lintian --pedantic --display-info --display-experimental "$1") || { printf '%s\n' "$tags"; return 1; }
+    printf '%s\n' "$tags"
+    [ -z "$tags" ]
+}
+
 # Configures a preset's build and builds the given targets in it.
 build() {
     local preset=$1
@@ -158,7 +224,7 @@ finished() {
 # are shown when a step fails.  After testing, the skipped tests are listed
 # with their reasons.
 workflow() {
-    local preset=$1 log=build/logs/workflow-$1.log line what= start=$SECONDS
+    local preset=$1 log=build/logs/workflow-$1.log line what='' start=$SECONDS
     # Every core, for the build and the tests alike.
     export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
     export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
@@ -168,8 +234,11 @@ workflow() {
         mkdir -p build/logs
         : >"$log"
         rm -f "$log.step"
+        # cmake's own status, kept in a file: a pipeline's is its last
+        # command's unless pipefail is set.
+        rm -f "$log.status"
         # "Executing workflow step 1 of 3: configure preset "test"" begins a step.
-        if ! cmake --workflow --preset "$preset" 2>&1 </dev/null | while IFS= read -r line; do
+        { cmake --workflow --preset "$preset" </dev/null 2>&1; echo $? >"$log.status"; } | while IFS= read -r line; do
             printf '%s\n' "$line" >>"$log"
             case $line in
             "Executing workflow step "*)
@@ -188,13 +257,14 @@ workflow() {
                 ;;
             *"Test "*"#"*": "*) [[ $what != testing* ]] || printf '    %s\n' "$line" >&2 ;;
             esac
-        done; then
+        done
+        if [ "$(cat "$log.status" 2>/dev/null)" != 0 ]; then
             read -r start what <"$log.step" || what="workflow $preset"
             [[ $what == testing* ]] || echo >&2
             failed "$what" "$start" "$log"
         fi
         read -r start what <"$log.step"
-        rm -f "$log.step"
+        rm -f "$log.step" "$log.status"
         finished "$what" "$start"
     fi
     if [ -d "build/$preset/Testing/Temporary" ]; then
@@ -226,16 +296,41 @@ skipped() {
 [ $# -ge 1 ] || usage
 command=$1
 shift
+# What each command installs is read from debian/control (see build_depends):
+# with build-essential, what every build needs, and the profiles' packages.
+case $command in
+run | bench)
+    # The program alone needs no debhelper, nor the suite's tools; the
+    # benchmark also needs valgrind.
+    profiles=(nocheck)
+    [ "$command" = run ] || profiles+=(pkg.mixdiv.bench)
+    wanted=$(build_depends "${profiles[@]}") || exit 1
+    wanted=$(without "$wanted" debhelper)
+    extras=
+    ;;
+test)
+    wanted=$(build_depends) || exit 1
+    extras=$(build_depends pkg.mixdiv.analysis pkg.mixdiv.release) || exit 1
+    extras=$(without "$extras" "$wanted")
+    ;;
+package)
+    wanted=$(build_depends pkg.mixdiv.release) || exit 1
+    extras=
+    ;;
+*)
+    usage
+    ;;
+esac
+# shellcheck disable=SC2086 # one name a line, each a word
+require build-essential $wanted -- $extras
+
 case $command in
 run)
-    require cmake make g++ libf2c2-dev
     # Only the program: no tests were asked for.
     build program mixdiv
     exec build/program/mixdiv "$@"
     ;;
 test)
-    require cmake make g++ libf2c2-dev libgtest-dev -- valgrind strace clang-tidy cppcheck clang-format dpkg-dev \
-        groff-base man-db lintian
     # The shipped build with the analysers, then the dynamic build under
     # memcheck, then the sanitizers' build: each with warnings as errors.
     for preset in test dynamic asan; do
@@ -243,7 +338,6 @@ test)
     done
     ;;
 bench)
-    require cmake make g++ libf2c2-dev valgrind
     [ "$(uname -m)" = x86_64 ] || { echo "$0: the benchmark's floor program is x86-64 code" >&2; exit 1; }
     build program mixdiv startup printf_default printf_static floor
     build program-shared mixdiv
@@ -251,30 +345,35 @@ bench)
         build/program/bench/printf_default build/program/bench/printf_static build/program/bench/floor
     ;;
 package)
-    # file: what CPack reads the program's shared libraries with for the .deb.
-    require cmake make g++ libf2c2-dev dpkg-dev file git
-    # Into build/release: the Debian package from the shared-library build,
-    # the tarball from the self-contained one, the source archive where this
-    # is a git checkout, and SHA256SUMS over them.  Each build names its
-    # artifact in its file "artifact".
+    # Into build/release: the tarball from the self-contained build, the
+    # source archive, the Debian package that dpkg-buildpackage builds from
+    # it in build/debian (with its debugging symbols, .buildinfo and
+    # .changes), and SHA256SUMS over them.  Every time stamp is the source's
+    # date: SOURCE_DATE_EPOCH if set, else the changelog's.
     release=build/release
-    rm -rf "$release"
-    mkdir -p "$release"
-    for preset in deb tarball; do
-        workflow "$preset"
-        read -r artifact <"build/$preset/artifact"
-        mv "build/$preset/packages/$artifact" "$release/"
-    done
-    if why=$(git rev-parse --git-dir 2>&1 >/dev/null); then
-        step "making the source archive" source-archive cmake -D "DIRECTORY=$PWD/$release" -P build/tarball/SourceArchive.cmake
+    rm -rf "$release" build/debian
+    mkdir -p "$release" build/debian
+    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog --show-field Timestamp)}
+    export SOURCE_DATE_EPOCH
+    workflow tarball
+    read -r artifact <build/tarball/artifact
+    mv "build/tarball/packages/$artifact" "$release/"
+    why=$(git rev-parse --git-dir 2>&1 >/dev/null) ||
+        { echo "$0: the Debian package is built from the source archive, which holds the files git tracks, and git says: ${why%%$'\n'*}" >&2; exit 1; }
+    step "making the source archive" source-archive cmake -D "DIRECTORY=$PWD/$release" -P build/tarball/SourceArchive.cmake
+    read -r archive <build/tarball/source-archive
+    step "building the Debian package with dpkg-buildpackage" debian \
+        cmake -D "SOURCE_ARCHIVE=$PWD/$release/$archive.tar.gz" -D "DIRECTORY=$PWD/build/debian" -P cmake/DebianPackage.cmake
+    mv build/debian/*.deb build/debian/*.buildinfo build/debian/*.changes "$release/"
+    if command -v lintian >/dev/null; then
+        # Its temporary files in the build tree, not the system's.
+        mkdir -p build/tmp
+        step "checking the upload with lintian" lintian lint_upload "$release"/*.changes
     else
-        echo "$0: no source archive, which holds the files git tracks: git says: ${why%%$'\n'*}" >&2
+        echo "$0: lintian was not found (Debian: lintian), so the upload is not checked" >&2
     fi
     sums=$(cd "$release" && find . -maxdepth 1 -type f -printf '%P\0' | sort -z | xargs -0 sha256sum --)
     printf '%s\n' "$sums" >"$release/SHA256SUMS"
     find "$PWD/$release" -maxdepth 1 -type f | sort
-    ;;
-*)
-    usage
     ;;
 esac

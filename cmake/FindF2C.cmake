@@ -27,10 +27,16 @@ mark_as_advanced(F2C_INCLUDE_DIR F2C_LIBRARY F2C_STATIC_LIBRARY)
 # target architecture's.
 set(_f2c_package libf2c2-dev)
 if(CMAKE_CROSSCOMPILING)
-  include("${CMAKE_CURRENT_LIST_DIR}/DebianArchitecture.cmake")
-  debian_architecture(_f2c_architecture)
-  if(_f2c_architecture)
-    set(_f2c_package "libf2c2-dev:${_f2c_architecture}")
+  # Its Debian architecture, which dpkg-architecture (dpkg-dev) tells from
+  # the target's multiarch tuple.
+  find_program(DPKG_ARCHITECTURE dpkg-architecture)
+  mark_as_advanced(DPKG_ARCHITECTURE)
+  if(DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(COMMAND "${DPKG_ARCHITECTURE}" --host-type "${CMAKE_LIBRARY_ARCHITECTURE}" --query DEB_HOST_ARCH
+      OUTPUT_VARIABLE _f2c_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(_f2c_architecture)
+      set(_f2c_package "libf2c2-dev:${_f2c_architecture}")
+    endif()
   endif()
 endif()
 

@@ -1,5 +1,6 @@
 // What the installing and packaging tests share: scratch directories, tools
-// run to completion, and the build's artifact made by cpack.
+// run to completion, the source archive, and the build's artifact: the
+// tarball made by cpack, or the Debian package made by dpkg-buildpackage.
 #pragma once
 
 #include "child.hpp"
@@ -71,9 +72,34 @@ inline std::string user_manifest()
     return mixdiv::read_file(packaging::install_manifest);
 }
 
-// The build's artifact, made by cpack into directory with the environment
-// settings given; its path.  The build tree's install manifest stays as it
-// was, as a user's `sudo cmake --install` may have left it.
+// The source archive, made into directory with the environment settings
+// given; its path.
+inline fs::path source_archive(const fs::path &directory, const std::vector<std::string> &environment = {})
+{
+    tool_in(environment, {packaging::cmake, "-D", "DIRECTORY=" + directory.string(), "-P",
+                          packaging::build_dir + "/SourceArchive.cmake"});
+    return directory / (packaging::source_archive + ".tar.gz");
+}
+
+// The file in directory whose name begins with prefix and ends with
+// suffix; empty where there is none.
+inline fs::path find(const fs::path &directory, const std::string &prefix, const std::string &suffix)
+{
+    std::error_code ignored;
+    for (const auto &entry : fs::directory_iterator(directory, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(suffix)) {
+            return entry.path();
+        }
+    }
+    return {};
+}
+
+// The build's artifact, made into directory with the environment settings
+// given; its path.  The build tree's install manifest stays as it was, as a
+// user's `sudo cmake --install` may have left it.
+#ifdef MIXDIV_STATIC
+// The tarball, by cpack.
 inline fs::path package(const fs::path &directory, const std::vector<std::string> &environment = {})
 {
     const std::string manifest = user_manifest();
@@ -82,5 +108,19 @@ inline fs::path package(const fs::path &directory, const std::vector<std::string
     EXPECT_EQ(user_manifest(), manifest) << "cpack rewrote " << packaging::install_manifest;
     return directory / packaging::artifact;
 }
+#else
+// The Debian package, built from the source archive by dpkg-buildpackage
+// as a distributor builds it, without its suite, which is the caller.
+inline fs::path package(const fs::path &directory, std::vector<std::string> environment = {})
+{
+    const std::string manifest = user_manifest();
+    source_archive(directory, environment);
+    environment.insert(environment.end(), {"DEB_BUILD_OPTIONS=nocheck", "DEB_BUILD_PROFILES=nocheck"});
+    tool_in(environment, {packaging::cmake, "-D", "DIRECTORY=" + directory.string(), "-P",
+                          packaging::build_dir + "/DebianPackage.cmake"});
+    EXPECT_EQ(user_manifest(), manifest) << "the package build rewrote " << packaging::install_manifest;
+    return find(directory, "mixdiv_", ".deb");
+}
+#endif
 
 } // namespace artifact

@@ -1,7 +1,8 @@
 // The artifacts are reproducible: the build's artifact and the source
 // archive are the same bytes wherever, whenever and under whatever umask,
 // time zone and locale they are made; and the source archive, unpacked and
-// built without git, makes the same artifact again.
+// built without git, makes the same tarball again (the Debian package is
+// always built from it).
 
 #include "artifact.hpp"
 #include "child.hpp"
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using artifact::package;
 using artifact::ScratchDir;
+using artifact::source_archive;
 using artifact::tool;
 
 // Whether the source tree is a git checkout, from which alone the source
@@ -36,15 +38,6 @@ bool in_git_checkout()
 #else
     return false;
 #endif
-}
-
-// The source archive, made into directory with the environment settings
-// given; its path.
-fs::path source_archive(const fs::path &directory, const std::vector<std::string> &environment = {})
-{
-    artifact::tool_in(environment, {packaging::cmake, "-D", "DIRECTORY=" + directory.string(), "-P",
-                                    packaging::build_dir + "/SourceArchive.cmake"});
-    return directory / (packaging::source_archive + ".tar.gz");
 }
 
 // The umask of the test's children while it lives.
@@ -74,29 +67,43 @@ void PrintTo(const Difference &difference, std::ostream *out)
 
 class Reproducible : public testing::TestWithParam<Difference> {};
 
+// The artifact and the source archive as they are usually made, under
+// umask 022: the Debian package's, by the fixture debian-package.
+struct Made {
+    std::string artifact;
+    std::string source;
+};
+Made made_usually([[maybe_unused]] const fs::path &directory, bool with_source)
+{
+#ifdef MIXDIV_STATIC
+    const Umask usual(022);
+    return {.artifact = mixdiv::read_file(package(directory).string()),
+            .source = with_source ? mixdiv::read_file(source_archive(directory).string()) : ""};
+#else
+    const fs::path reference = packaging::debian_reference;
+    return {.artifact = mixdiv::read_file(artifact::find(reference, "mixdiv_", ".deb").string()),
+            .source = with_source ? mixdiv::read_file((reference / (packaging::source_archive + ".tar.gz")).string())
+                                  : ""};
+#endif
+}
+
 TEST_P(Reproducible, ArtifactAndSourceArchiveAreTheSameBytes)
 {
     const Difference &difference = GetParam();
     const ScratchDir first;
     const ScratchDir second;
     const bool with_source = in_git_checkout();
-    std::string bytes;
-    std::string source;
-    {
-        const Umask usual(022);
-        bytes = mixdiv::read_file(package(first.path()).string());
-        source = with_source ? mixdiv::read_file(source_archive(first.path()).string()) : "";
-    }
-    ASSERT_FALSE(bytes.empty()) << "no " << packaging::artifact;
+    const Made usual = made_usually(first.path(), with_source);
+    ASSERT_FALSE(usual.artifact.empty()) << "no artifact made the usual way";
     if (difference.later) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     }
     const Umask changed(difference.umask);
-    EXPECT_TRUE(mixdiv::read_file(package(second.path(), difference.environment).string()) == bytes)
-        << packaging::artifact << " differs";
+    const fs::path again = package(second.path(), difference.environment);
+    EXPECT_TRUE(mixdiv::read_file(again.string()) == usual.artifact) << again.filename() << " differs";
     if (with_source) {
-        ASSERT_FALSE(source.empty()) << "no source archive";
-        EXPECT_TRUE(mixdiv::read_file(source_archive(second.path(), difference.environment).string()) == source)
+        ASSERT_FALSE(usual.source.empty()) << "no source archive";
+        EXPECT_TRUE(mixdiv::read_file(source_archive(second.path(), difference.environment).string()) == usual.source)
             << "the source archive differs";
     }
 }
@@ -127,6 +134,8 @@ TEST(SourceArchive, HoldsTheTrackedFilesAndBuildsTheSameArtifactWithoutGit)
     EXPECT_EQ(tool(MIXDIV_TAR, {"--list", "--file", archive}), expected);
 #endif
 
+#ifdef MIXDIV_STATIC
+    // The Debian package is always built from the source archive.
     tool(MIXDIV_TAR, {"--extract", "--file", archive, "--directory", scratch.path().string()});
     const fs::path source = scratch.path() / packaging::source_archive;
     const fs::path build = scratch.path() / "build";
@@ -140,6 +149,7 @@ TEST(SourceArchive, HoldsTheTrackedFilesAndBuildsTheSameArtifactWithoutGit)
     ASSERT_FALSE(rebuilt.empty()) << "no " << packaging::artifact << " from the source archive";
     EXPECT_TRUE(rebuilt == mixdiv::read_file(package(scratch.path() / "here").string()))
         << packaging::artifact << " from the source archive differs from this build's";
+#endif
 }
 
 } // namespace

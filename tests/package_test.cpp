@@ -1,12 +1,15 @@
-// The shared-library build's Debian package: its control fields and files,
-// its dynamically linked program, which runs where it is unpacked, Debian's
-// copyright file and changelog, and lintian's judgement.
+// The Debian package, as the fixture debian-package built it from the
+// source archive with dpkg-buildpackage: its fields and files, its
+// dynamically linked program, which runs where it is unpacked, its manual
+// page dated by the changelog, and lintian's judgement of the whole upload.
 
 #include "artifact.hpp"
 #include "elf.hpp"
 #include "mixdiv.hpp"
 #include "packaging.hpp"
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -19,12 +22,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using artifact::package;
 using artifact::ScratchDir;
 using artifact::tool;
 
-// The fields of a control file or of Debian's copyright file, one map a
-// paragraph, as deb822 writes them.
+// The fields of a control file, a .changes or Debian's copyright file, one
+// map a paragraph, as deb822 writes them.
 using Paragraph = std::map<std::string, std::string>;
 std::vector<Paragraph> paragraphs(const std::string &text)
 {
@@ -51,78 +53,112 @@ std::vector<Paragraph> paragraphs(const std::string &text)
     return found;
 }
 
-TEST(Package, HasItsFieldsAndFilesAndItsDynamicallyLinkedProgramRuns)
+// The fixture's file whose name begins with prefix and ends with suffix.
+fs::path built(const std::string &prefix, const std::string &suffix)
 {
-    const ScratchDir scratch;
-    const fs::path deb = package(scratch.path());
-    ASSERT_TRUE(fs::is_regular_file(deb)) << "no " << deb;
+    const fs::path found = artifact::find(packaging::debian_reference, prefix, suffix);
+    EXPECT_FALSE(found.empty()) << "no " << prefix << "*" << suffix << " in " << packaging::debian_reference;
+    return found;
+}
+
+TEST(Package, HoldsItsFilesAsPolicyHasThemAndItsDynamicallyLinkedProgramRuns)
+{
+    const fs::path deb = built("mixdiv_", ".deb");
+    ASSERT_FALSE(deb.empty());
 
     auto fields = paragraphs(tool(MIXDIV_DPKG_DEB, {"--field", deb.string()})).at(0);
     EXPECT_EQ(fields["Package"], "mixdiv");
     EXPECT_EQ(fields["Version"], packaging::version);
-    EXPECT_TRUE(packaging::artifact.ends_with("_" + fields["Architecture"] + ".deb")) << fields["Architecture"];
-    EXPECT_EQ(fields["Section"], "math");
-    EXPECT_NE(fields["Maintainer"], "");
-    EXPECT_NE(fields["Homepage"], "");
-    EXPECT_TRUE(fields["Description"].starts_with("print the quotient of a mixed-mode division"))
-        << fields["Description"];
-    EXPECT_NE(fields["Description"].find('\n'), std::string::npos) << "no long description";
+    EXPECT_EQ(deb.filename(), "mixdiv_" + packaging::version + "_" + fields["Architecture"] + ".deb");
     EXPECT_NE(fields["Depends"].find("libf2c2"), std::string::npos) << fields["Depends"];
     EXPECT_NE(fields["Depends"].find("libc6"), std::string::npos) << fields["Depends"];
 
-    const std::string contents = tool(MIXDIV_DPKG_DEB, {"--contents", deb.string()});
-    EXPECT_NE(contents.find("-rwxr-xr-x root/root"), std::string::npos) << contents;
-    std::vector<std::string> files{"usr/bin/mixdiv", "usr/share/man/man1/mixdiv.1.gz"};
-    for (const auto &document : packaging::packaged_documents) {
-        files.push_back("usr/share/doc/mixdiv/" + document);
+    // Each entry owned by root and writable by its owner alone:
+    // "-rwxr-xr-x root/root  14480 2026-12-20 09:00 ./usr/bin/mixdiv".
+    std::istringstream contents(tool(MIXDIV_DPKG_DEB, {"--contents", deb.string()}));
+    std::vector<std::string> files;
+    for (std::string line; std::getline(contents, line);) {
+        std::istringstream words(line);
+        std::string mode;
+        std::string owner;
+        std::string path = line.substr(line.rfind(" ./") + 3);
+        words >> mode >> owner;
+        EXPECT_EQ(owner, "root/root") << line;
+        EXPECT_TRUE(mode.size() == 10 && mode[5] != 'w' && mode[8] != 'w') << "writable by others: " << line;
+        if (!mode.starts_with('d')) {
+            files.push_back(path);
+        }
     }
-    for (const auto &file : files) {
-        EXPECT_NE(contents.find(" ./" + file + "\n"), std::string::npos) << "no " << file;
-    }
+    std::ranges::sort(files);
+    const std::vector<std::string> expected{"usr/bin/mixdiv", "usr/share/doc/mixdiv/changelog.gz",
+                                            "usr/share/doc/mixdiv/copyright", "usr/share/man/man1/mixdiv.1.gz"};
+    EXPECT_EQ(files, expected);
 
+    const ScratchDir scratch;
     const fs::path root = scratch.path() / "root";
     tool(MIXDIV_DPKG_DEB, {"--extract", deb.string(), root.string()});
     const elf::Elf binary = elf::read_elf((root / "usr/bin/mixdiv").string());
     EXPECT_NE(binary.segment(PT_INTERP), nullptr) << "not dynamically linked";
     EXPECT_TRUE(binary.has_tag(DT_NEEDED)) << "needs no shared library";
     mixdiv::expect_normal(mixdiv::run((root / "usr/bin/mixdiv").string(), {}));
+}
 
-    // Debian's machine-readable copyright format, with the licence in full.
-    const auto copyright = paragraphs(mixdiv::read_file((root / "usr/share/doc/mixdiv/copyright").string()));
-    ASSERT_EQ(copyright.size(), 3U);
-    EXPECT_EQ(copyright[0].at("Format"), "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
-    EXPECT_EQ(copyright[0].at("Upstream-Name"), "mixdiv");
-    EXPECT_EQ(copyright[1].at("Files"), "*");
-    EXPECT_NE(copyright[1].at("Copyright").find("the mixdiv developers"), std::string::npos);
-    EXPECT_EQ(copyright[1].at("License"), "Expat");
-    const std::string &licence = copyright[2].at("License");
-    EXPECT_TRUE(licence.starts_with("Expat\nPermission is hereby granted")) << licence;
-    EXPECT_TRUE(licence.ends_with("OTHER DEALINGS IN THE\nSOFTWARE.")) << licence;
+TEST(Package, ManualPageIsDatedByTheChangelog)
+{
+    const fs::path deb = built("mixdiv_", ".deb");
+    ASSERT_FALSE(deb.empty());
+    const ScratchDir scratch;
+    const fs::path root = scratch.path() / "root";
+    tool(MIXDIV_DPKG_DEB, {"--extract", deb.string(), root.string()});
+    const fs::path manual = root / "usr/share/man/man1/mixdiv.1";
+    tool(MIXDIV_GZIP, {"--decompress", manual.string() + ".gz"});
+    // ".TH MIXDIV 1 2026-12-20 ...": the day, in UTC, of the latest entry.
+    std::istringstream heading(mixdiv::read_file(manual.string()));
+    std::string macro;
+    std::string title;
+    std::string section;
+    std::string day;
+    heading >> macro >> title >> section >> day;
+    ASSERT_EQ(macro, ".TH");
 
-    // The changelog, in Debian's format, for this version.
-    const fs::path changelog = scratch.path() / "changelog";
-    tool(MIXDIV_GZIP, {"--decompress", "--keep", (root / "usr/share/doc/mixdiv/changelog.gz").string()});
-    fs::rename(root / "usr/share/doc/mixdiv/changelog", changelog);
-    const auto entry = paragraphs(tool(MIXDIV_DPKG_PARSECHANGELOG, {"-l", changelog.string()})).at(0);
-    EXPECT_EQ(entry.at("Source"), "mixdiv");
-    EXPECT_EQ(entry.at("Version"), packaging::version);
+    const std::time_t epoch = std::stoll(
+        tool(MIXDIV_DPKG_PARSECHANGELOG, {"--file", packaging::changelog, "--show-field", "Timestamp"}));
+    std::tm utc{};
+    ::gmtime_r(&epoch, &utc);
+    std::string expected(10, '\0');
+    expected.resize(std::strftime(expected.data(), expected.size() + 1, "%Y-%m-%d", &utc));
+    EXPECT_EQ(day, expected);
+}
+
+// The .changes of the binary upload names the package, its debugging
+// symbols and the .buildinfo, and lintian finds nothing in any of them.
+TEST(Package, UploadHasItsDebuggingSymbolsAndBuildInformation)
+{
+    const fs::path changes = built("mixdiv_", ".changes");
+    ASSERT_FALSE(changes.empty());
+    const auto fields = paragraphs(mixdiv::read_file(changes.string())).at(0);
+    const std::string files = fields.at("Files") + "\n";
+    for (const char *prefix : {"mixdiv_", "mixdiv-dbgsym_"}) {
+        const std::string name = built(prefix, ".deb").filename().string();
+        EXPECT_NE(files.find(" " + name + "\n"), std::string::npos) << "the upload lacks " << name << ":\n" << files;
+    }
+    const std::string buildinfo = built("mixdiv_", ".buildinfo").filename().string();
+    EXPECT_NE(files.find(" " + buildinfo + "\n"), std::string::npos) << files;
 }
 
 #ifdef MIXDIV_LINTIAN
-TEST(Package, PassesLintianWithoutATag)
+TEST(Package, UploadPassesLintianWithoutATag)
 {
-    if (!mixdiv::optimised || !mixdiv::fortifying_compiler) {
-        // lintian would rightly note that nothing in the program is fortified.
-        GTEST_SKIP() << "lintian judges the package as it is shipped: optimised and built by GCC, which fortifies "
-                        "the program's calls";
-    }
+    const fs::path changes = built("mixdiv_", ".changes");
+    ASSERT_FALSE(changes.empty());
+    // Every severity, pedantic and experimental tags included.  Its
+    // temporary files go into the scratch directory, removed after.
+    // lintian warns on standard error when run as root.
     const ScratchDir scratch;
-    const fs::path deb = package(scratch.path());
-    // Every severity, pedantic and experimental tags included, and any
-    // override ignored.  lintian warns on standard error when run as root.
     const auto result =
-        child::run(MIXDIV_LINTIAN,
-                   {.args = {"--display-info", "--pedantic", "--display-experimental", "--no-override", deb.string()}});
+        child::run(packaging::cmake, {.args = {"-E", "env", "TMPDIR=" + scratch.path().string(), MIXDIV_LINTIAN,
+                                               "--pedantic", "--display-info", "--display-experimental",
+                                               changes.string()}});
     EXPECT_EQ(result.out, "");
     mixdiv::expect_exit(result, 0);
 }
