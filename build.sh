@@ -224,7 +224,7 @@ finished() {
 # are shown when a step fails.  After testing, the skipped tests are listed
 # with their reasons.
 workflow() {
-    local preset=$1 log=build/logs/workflow-$1.log line what='' start=$SECONDS
+    local preset=$1 log=build/logs/workflow-$1.log line status what='' start=$SECONDS
     # Every core, for the build and the tests alike.
     export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
     export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
@@ -238,7 +238,11 @@ workflow() {
         # command's unless pipefail is set.
         rm -f "$log.status"
         # "Executing workflow step 1 of 3: configure preset "test"" begins a step.
-        { cmake --workflow --preset "$preset" </dev/null 2>&1; echo $? >"$log.status"; } | while IFS= read -r line; do
+        {
+            status=0
+            cmake --workflow --preset "$preset" </dev/null 2>&1 || status=$?
+            echo "$status" >"$log.status"
+        } | while IFS= read -r line; do
             printf '%s\n' "$line" >>"$log"
             case $line in
             "Executing workflow step "*)

@@ -82,8 +82,8 @@ Made made_usually([[maybe_unused]] const fs::path &directory, bool with_source)
 #else
     const fs::path reference = packaging::debian_reference;
     return {.artifact = mixdiv::read_file(artifact::find(reference, "mixdiv_", ".deb").string()),
-            .source = with_source ? mixdiv::read_file((reference / (packaging::source_archive + ".tar.gz")).string())
-                                  : ""};
+            .source =
+                with_source ? mixdiv::read_file((reference / (packaging::source_archive + ".tar.gz")).string()) : ""};
 #endif
 }
 

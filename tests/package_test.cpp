@@ -56,7 +56,7 @@ std::vector<Paragraph> paragraphs(const std::string &text)
 // The fixture's file whose name begins with prefix and ends with suffix.
 fs::path built(const std::string &prefix, const std::string &suffix)
 {
-    const fs::path found = artifact::find(packaging::debian_reference, prefix, suffix);
+    fs::path found = artifact::find(packaging::debian_reference, prefix, suffix);
     EXPECT_FALSE(found.empty()) << "no " << prefix << "*" << suffix << " in " << packaging::debian_reference;
     return found;
 }
@@ -121,8 +121,8 @@ TEST(Package, ManualPageIsDatedByTheChangelog)
     heading >> macro >> title >> section >> day;
     ASSERT_EQ(macro, ".TH");
 
-    const std::time_t epoch = std::stoll(
-        tool(MIXDIV_DPKG_PARSECHANGELOG, {"--file", packaging::changelog, "--show-field", "Timestamp"}));
+    const std::time_t epoch =
+        std::stoll(tool(MIXDIV_DPKG_PARSECHANGELOG, {"--file", packaging::changelog, "--show-field", "Timestamp"}));
     std::tm utc{};
     ::gmtime_r(&epoch, &utc);
     std::string expected(10, '\0');
@@ -155,10 +155,9 @@ TEST(Package, UploadPassesLintianWithoutATag)
     // temporary files go into the scratch directory, removed after.
     // lintian warns on standard error when run as root.
     const ScratchDir scratch;
-    const auto result =
-        child::run(packaging::cmake, {.args = {"-E", "env", "TMPDIR=" + scratch.path().string(), MIXDIV_LINTIAN,
-                                               "--pedantic", "--display-info", "--display-experimental",
-                                               changes.string()}});
+    const auto result = child::run(
+        packaging::cmake, {.args = {"-E", "env", "TMPDIR=" + scratch.path().string(), MIXDIV_LINTIAN, "--pedantic",
+                                    "--display-info", "--display-experimental", changes.string()}});
     EXPECT_EQ(result.out, "");
     mixdiv::expect_exit(result, 0);
 }
