@@ -4,6 +4,7 @@
 // page dated by the changelog, and lintian's judgement of the whole upload.
 
 #include "artifact.hpp"
+#include "child.hpp"
 #include "elf.hpp"
 #include "mixdiv.hpp"
 #include "packaging.hpp"
@@ -81,7 +82,7 @@ TEST(Package, HoldsItsFilesAsPolicyHasThemAndItsDynamicallyLinkedProgramRuns)
         std::istringstream words(line);
         std::string mode;
         std::string owner;
-        std::string path = line.substr(line.rfind(" ./") + 3);
+        const std::string path = line.substr(line.rfind(" ./") + 3);
         words >> mode >> owner;
         EXPECT_EQ(owner, "root/root") << line;
         EXPECT_TRUE(mode.size() == 10 && mode[5] != 'w' && mode[8] != 'w') << "writable by others: " << line;
@@ -124,7 +125,7 @@ TEST(Package, ManualPageIsDatedByTheChangelog)
     const std::time_t epoch =
         std::stoll(tool(MIXDIV_DPKG_PARSECHANGELOG, {"--file", packaging::changelog, "--show-field", "Timestamp"}));
     std::tm utc{};
-    ::gmtime_r(&epoch, &utc);
+    ASSERT_NE(::gmtime_r(&epoch, &utc), nullptr);
     std::string expected(10, '\0');
     expected.resize(std::strftime(expected.data(), expected.size() + 1, "%Y-%m-%d", &utc));
     EXPECT_EQ(day, expected);
