@@ -17,14 +17,11 @@
 # program's own output (or the artifacts' paths) goes to standard error, so
 # that `./build.sh run` prints exactly the program's line and ends with its
 # exit status.
+#
+# Sourced (`source build.sh`), it only defines its functions, which the
+# suite tests.
 set -euo pipefail
-cd "$(dirname "$0")"
-
 verbose=
-if [ "${1:-}" = --verbose ]; then
-    verbose=1
-    shift
-fi
 
 usage() {
     echo "usage: $0 [--verbose] run|test|bench|package" >&2
@@ -208,35 +205,39 @@ build() {
     step "building $*" "build-$preset" cmake --build --preset "$preset" --parallel --target "$@"
 }
 
-# Ends the line of a workflow's step, what (begun at start), with its time.
+# Ends the line of a workflow's step, what (begun at start), with its time;
+# a testing step's with the totals of the JUnit file junit.
 finished() {
-    if [[ $1 == testing* ]]; then
-        echo "$0: $1: done ($((SECONDS - $2)) s)" >&2
+    local what=$1 start=$2 junit=${3:-}
+    if [[ $what == testing* && -f $junit ]]; then
+        echo " $(report totals "$junit") ($((SECONDS - start)) s)" >&2
     else
-        echo " done ($((SECONDS - $2)) s)" >&2
+        echo " done ($((SECONDS - start)) s)" >&2
     fi
 }
 
 # Runs a workflow preset (CMakePresets.json): configuring, building, and
-# testing or packing its build.  Each step ends with a line saying what it
-# did and how long it took, and testing shows ctest's line for each test as
-# it goes; all of it goes to build/logs/workflow-NAME.log, whose last lines
-# are shown when a step fails.  After testing, the skipped tests are listed
-# with their reasons.
+# testing or packing its build.  Each step has a line saying what it does
+# and how long it took, testing with its totals, and on a terminal how far
+# it has gone; all of it goes to build/logs/workflow-NAME.log.  A failed
+# step shows the last lines of the log; failed tests, each with its output.
+# After testing, the skipped tests are listed with their reasons.
 workflow() {
-    local preset=$1 log=build/logs/workflow-$1.log line status what='' start=$SECONDS
+    local preset=$1 log=build/logs/workflow-$1.log junit=build/$1/Testing/junit.xml
+    local line status what='' start=$SECONDS progress=
     # Every core, for the build and the tests alike.
     export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
     export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+    rm -f "$junit"
     if [ -n "$verbose" ]; then
         cmake --workflow --preset "$preset" >&2
     else
+        [ -t 2 ] && progress=1
         mkdir -p build/logs
         : >"$log"
-        rm -f "$log.step"
         # cmake's own status, kept in a file: a pipeline's is its last
         # command's unless pipefail is set.
-        rm -f "$log.status"
+        rm -f "$log.step" "$log.status"
         # "Executing workflow step 1 of 3: configure preset "test"" begins a step.
         {
             status=0
@@ -256,128 +257,203 @@ workflow() {
                 start=$SECONDS
                 # The step under way, for after the loop, which runs apart.
                 printf '%s %s\n' "$start" "$what" >"$log.step"
-                # Testing shows its tests on the lines that follow.
-                if [[ $what == testing* ]]; then echo "$0: $what ..." >&2; else printf '%s: %s ...' "$0" "$what" >&2; fi
+                printf '%s: %s ...' "$0" "$what" >&2
                 ;;
-            *"Test "*"#"*": "*) [[ $what != testing* ]] || printf '    %s\n' "$line" >&2 ;;
+            *" Test "*"#"*": "*)
+                # "12/74 Test #3: ...": how many have finished.
+                if [[ -n $progress && $what == testing* ]]; then
+                    line=${line%% Test *}
+                    printf '\r%s: %s ... %s' "$0" "$what" "${line// /}" >&2
+                fi
+                ;;
             esac
         done
+        read -r start what <"$log.step" || what="workflow $preset"
+        rm -f "$log.step"
+        # On a terminal, the progress is erased.
+        [[ -z $progress || $what != testing* ]] || printf '\r%s: %s ...\033[K' "$0" "$what" >&2
         if [ "$(cat "$log.status" 2>/dev/null)" != 0 ]; then
-            read -r start what <"$log.step" || what="workflow $preset"
-            [[ $what == testing* ]] || echo >&2
+            rm -f "$log.status"
+            if [[ $what == testing* && -f $junit ]]; then
+                finished "$what" "$start" "$junit"
+                report failed "$junit" >&2
+                report skipped "$junit" >&2
+                echo "$0: $what: failed; all of its output is in $log" >&2
+                exit 1
+            fi
+            echo >&2
             failed "$what" "$start" "$log"
         fi
-        read -r start what <"$log.step"
-        rm -f "$log.step" "$log.status"
-        finished "$what" "$start"
+        rm -f "$log.status"
+        finished "$what" "$start" "$junit"
     fi
-    if [ -d "build/$preset/Testing/Temporary" ]; then
-        skipped "build/$preset/Testing/Temporary" >&2
-    fi
+    [ ! -f "$junit" ] || report skipped "$junit" >&2
 }
 
-# The tests that ctest's last run in a build skipped, one a line, with the
-# reason each gave: a gate's "NAME skipped: REASON", or the line after
-# GoogleTest's "Skipped".
-skipped() {
-    [ -s "$1/LastTestsDisabled.log" ] || return 0
-    awk '
-        FNR == NR { sub(/^[0-9]+:/, ""); wanted[$0] = 1; next }
-        /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); reason = ""; grab = 0; next }
-        /^Command: / { next }
-        grab { reason = $0; grab = 0 }
-        /: Skipped$/ { grab = 1 }
-        / skipped: / && reason == "" { reason = substr($0, index($0, " skipped: ") + 10) }
-        /^"[^"]*" end time:/ && (name in wanted) {
-            shown = name
-            sub(/  # GetParam\(\).*/, "", shown)
-            printf "  skipped: %s: %s\n", shown, reason
-            delete wanted[name]
+# What ctest's JUnit file ($2) says of a run, as $1 asks, in lines of at
+# most 100 columns:
+#   totals    "N tests: N passed, N failed, N skipped"
+#   skipped   each skipped test, in the order of their names, with its
+#             reason: a gate's "NAME skipped: REASON", or the line after
+#             GoogleTest's "Skipped"
+#   failed    each failed test with its output
+report() {
+    # shellcheck disable=SC2016 # awk's own $
+    awk -v mode="$1" '
+        function unescape(text) {
+            gsub(/&lt;/, "<", text); gsub(/&gt;/, ">", text); gsub(/&quot;/, "\"", text)
+            gsub(/&apos;/, "\047", text); gsub(/&amp;/, "\\&", text)
+            return text
         }
-    ' "$1/LastTestsDisabled.log" "$1/LastTest.log"
+        function attribute(line, key) {
+            if (!match(line, " " key "=\"[^\"]*\"")) return ""
+            return unescape(substr(line, RSTART + length(key) + 3, RLENGTH - length(key) - 4))
+        }
+        # text after lead, word-wrapped at 100 columns, its later lines
+        # indented by indent.
+        function wrap(lead, text, indent,    n, words, i, line, out) {
+            n = split(text, words, " ")
+            line = lead words[1]
+            for (i = 2; i <= n; i++) {
+                if (length(line) + 1 + length(words[i]) > 100) { out = out line "\n"; line = indent words[i] }
+                else line = line " " words[i]
+            }
+            return out line
+        }
+        /^[ \t]*(tests|failures|skipped|disabled)="[0-9]+"/ && !seen_case {
+            split($0, pair, "\""); key = $0; gsub(/^[ \t]*|=.*/, "", key); count[key] = pair[2]
+        }
+        /^[ \t]*<testcase / { seen_case = 1; name = attribute($0, "name"); status = attribute($0, "status"); out = ""; reading = 0; next }
+        /^[ \t]*<system-out>/ { reading = 1; sub(/^[ \t]*<system-out>/, "") }
+        reading {
+            line = $0
+            if (sub(/<\/system-out>.*/, "", line)) reading = 0
+            if (line != "" || reading) out = out unescape(line) "\n"
+            next
+        }
+        /^[ \t]*<\/testcase>/ {
+            if (mode == "skipped" && status == "notrun") {
+                reason = ""
+                n = split(out, lines, "\n")
+                for (i = 1; i <= n && reason == ""; i++) {
+                    if (lines[i] ~ /: Skipped$/ && i < n) reason = lines[i + 1]
+                    else if (index(lines[i], " skipped: ")) reason = substr(lines[i], index(lines[i], " skipped: ") + 10)
+                }
+                # In the order of their names, by insertion.
+                for (i = ++skips; i > 1 && skipped_name[i - 1] > name; i--) {
+                    skipped_name[i] = skipped_name[i - 1]; skipped_reason[i] = skipped_reason[i - 1]
+                }
+                skipped_name[i] = name
+                skipped_reason[i] = reason == "" ? "(no reason given)" : reason
+            }
+            if (mode == "failed" && status == "fail") {
+                print "  failed: " name
+                n = split(out, lines, "\n")
+                for (i = 1; i < n; i++) print "    " lines[i]
+            }
+        }
+        END {
+            for (i = 1; i <= skips; i++) print wrap("  skipped: ", skipped_name[i] ": " skipped_reason[i], "      ")
+            if (mode == "totals") {
+                passed = count["tests"] - count["failures"] - count["skipped"] - count["disabled"]
+                printf "%d tests: %d passed, %d failed, %d skipped\n", count["tests"], passed, count["failures"], count["skipped"] + count["disabled"]
+            }
+        }
+    ' "$2"
 }
 
-[ $# -ge 1 ] || usage
-command=$1
-shift
-# What each command installs is read from debian/control (see build_depends):
-# with build-essential, what every build needs, and the profiles' packages.
-case $command in
-run | bench)
-    # The program alone needs no debhelper, nor the suite's tools; the
-    # benchmark also needs valgrind.
-    profiles=(nocheck)
-    [ "$command" = run ] || profiles+=(pkg.mixdiv.bench)
-    wanted=$(build_depends "${profiles[@]}") || exit 1
-    wanted=$(without "$wanted" debhelper)
-    extras=
-    ;;
-test)
-    wanted=$(build_depends) || exit 1
-    extras=$(build_depends pkg.mixdiv.analysis pkg.mixdiv.release) || exit 1
-    extras=$(without "$extras" "$wanted")
-    ;;
-package)
-    wanted=$(build_depends pkg.mixdiv.release) || exit 1
-    extras=
-    ;;
-*)
-    usage
-    ;;
-esac
-# shellcheck disable=SC2086 # one name a line, each a word
-require build-essential $wanted -- $extras
-
-case $command in
-run)
-    # Only the program: no tests were asked for.
-    build program mixdiv
-    exec build/program/mixdiv "$@"
-    ;;
-test)
-    # The shipped build with the analysers, then the dynamic build under
-    # memcheck, then the sanitizers' build: each with warnings as errors.
-    for preset in test dynamic asan; do
-        workflow "$preset"
-    done
-    ;;
-bench)
-    [ "$(uname -m)" = x86_64 ] || { echo "$0: the benchmark's floor program is x86-64 code" >&2; exit 1; }
-    build program mixdiv startup printf_default printf_static floor
-    build program-shared mixdiv
-    bench/measure.sh build/program/bench/startup build/program/mixdiv build/program-shared/mixdiv \
-        build/program/bench/printf_default build/program/bench/printf_static build/program/bench/floor
-    ;;
-package)
-    # Into build/release: the tarball from the self-contained build, the
-    # source archive, the Debian package that dpkg-buildpackage builds from
-    # it in build/debian (with its debugging symbols, .buildinfo and
-    # .changes), and SHA256SUMS over them.  Every time stamp is the source's
-    # date: SOURCE_DATE_EPOCH if set, else the changelog's.
-    release=build/release
-    rm -rf "$release" build/debian
-    mkdir -p "$release" build/debian
-    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog --show-field Timestamp)}
-    export SOURCE_DATE_EPOCH
-    workflow tarball
-    read -r artifact <build/tarball/artifact
-    mv "build/tarball/packages/$artifact" "$release/"
-    why=$(git rev-parse --git-dir 2>&1 >/dev/null) ||
-        { echo "$0: the Debian package is built from the source archive, which holds the files git tracks, and git says: ${why%%$'\n'*}" >&2; exit 1; }
-    step "making the source archive" source-archive cmake -D "DIRECTORY=$PWD/$release" -P build/tarball/SourceArchive.cmake
-    read -r archive <build/tarball/source-archive
-    step "building the Debian package with dpkg-buildpackage" debian \
-        cmake -D "SOURCE_ARCHIVE=$PWD/$release/$archive.tar.gz" -D "DIRECTORY=$PWD/build/debian" -P cmake/DebianPackage.cmake
-    mv build/debian/*.deb build/debian/*.buildinfo build/debian/*.changes "$release/"
-    if command -v lintian >/dev/null; then
-        # Its temporary files in the build tree, not the system's.
-        mkdir -p build/tmp
-        step "checking the upload with lintian" lintian lint_upload "$release"/*.changes
-    else
-        echo "$0: lintian was not found (Debian: lintian), so the upload is not checked" >&2
+main() {
+    cd "$(dirname "$0")"
+    if [ "${1:-}" = --verbose ]; then
+        verbose=1
+        shift
     fi
-    sums=$(cd "$release" && find . -maxdepth 1 -type f -printf '%P\0' | sort -z | xargs -0 sha256sum --)
-    printf '%s\n' "$sums" >"$release/SHA256SUMS"
-    find "$PWD/$release" -maxdepth 1 -type f | sort
-    ;;
-esac
+    [ $# -ge 1 ] || usage
+    command=$1
+    shift
+    # What each command installs is read from debian/control (see build_depends):
+    # with build-essential, what every build needs, and the profiles' packages.
+    case $command in
+    run | bench)
+        # The program alone needs no debhelper, nor the suite's tools; the
+        # benchmark also needs valgrind.
+        profiles=(nocheck)
+        [ "$command" = run ] || profiles+=(pkg.mixdiv.bench)
+        wanted=$(build_depends "${profiles[@]}") || exit 1
+        wanted=$(without "$wanted" debhelper)
+        extras=
+        ;;
+    test)
+        wanted=$(build_depends) || exit 1
+        extras=$(build_depends pkg.mixdiv.analysis pkg.mixdiv.release) || exit 1
+        extras=$(without "$extras" "$wanted")
+        ;;
+    package)
+        wanted=$(build_depends pkg.mixdiv.release) || exit 1
+        extras=
+        ;;
+    *)
+        usage
+        ;;
+    esac
+    # shellcheck disable=SC2086 # one name a line, each a word
+    require build-essential $wanted -- $extras
+
+    case $command in
+    run)
+        # Only the program: no tests were asked for.
+        build program mixdiv
+        exec build/program/mixdiv "$@"
+        ;;
+    test)
+        # The shipped build with the analysers, then the dynamic build under
+        # memcheck, then the sanitizers' build: each with warnings as errors.
+        for preset in test dynamic asan; do
+            workflow "$preset"
+        done
+        ;;
+    bench)
+        [ "$(uname -m)" = x86_64 ] || { echo "$0: the benchmark's floor program is x86-64 code" >&2; exit 1; }
+        build program mixdiv startup printf_default printf_static floor
+        build program-shared mixdiv
+        bench/measure.sh build/program/bench/startup build/program/mixdiv build/program-shared/mixdiv \
+            build/program/bench/printf_default build/program/bench/printf_static build/program/bench/floor
+        ;;
+    package)
+        # Into build/release: the tarball from the self-contained build, the
+        # source archive, the Debian package that dpkg-buildpackage builds from
+        # it in build/debian (with its debugging symbols, .buildinfo and
+        # .changes), and SHA256SUMS over them.  Every time stamp is the source's
+        # date: SOURCE_DATE_EPOCH if set, else the changelog's.
+        release=build/release
+        rm -rf "$release" build/debian
+        mkdir -p "$release" build/debian
+        SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog --show-field Timestamp)}
+        export SOURCE_DATE_EPOCH
+        workflow tarball
+        read -r artifact <build/tarball/artifact
+        mv "build/tarball/packages/$artifact" "$release/"
+        why=$(git rev-parse --git-dir 2>&1 >/dev/null) ||
+            { echo "$0: the Debian package is built from the source archive, which holds the files git tracks, and git says: ${why%%$'\n'*}" >&2; exit 1; }
+        step "making the source archive" source-archive cmake -D "DIRECTORY=$PWD/$release" -P build/tarball/SourceArchive.cmake
+        read -r archive <build/tarball/source-archive
+        step "building the Debian package with dpkg-buildpackage" debian \
+            cmake -D "SOURCE_ARCHIVE=$PWD/$release/$archive.tar.gz" -D "DIRECTORY=$PWD/build/debian" -P cmake/DebianPackage.cmake
+        mv build/debian/*.deb build/debian/*.buildinfo build/debian/*.changes "$release/"
+        if command -v lintian >/dev/null; then
+            # Its temporary files in the build tree, not the system's.
+            mkdir -p build/tmp
+            step "checking the upload with lintian" lintian lint_upload "$release"/*.changes
+        else
+            echo "$0: lintian was not found (Debian: lintian), so the upload is not checked" >&2
+        fi
+        sums=$(cd "$release" && find . -maxdepth 1 -type f -printf '%P\0' | sort -z | xargs -0 sha256sum --)
+        printf '%s\n' "$sums" >"$release/SHA256SUMS"
+        find "$PWD/$release" -maxdepth 1 -type f | sort
+        ;;
+    esac
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    main "$@"
+fi

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,15 +59,38 @@ TEST(Install, IntoDestdirGivesAWorkingProgramItsManualPageAndItsDocuments)
     mixdiv::expect_normal(mixdiv::run((destdir.path() / "usr/bin/mixdiv").string(), {}));
 }
 
-// Uninstalling removes the installed files and the documents' own
-// directory, and leaves what was there before, and the directories it
-// shares, as they were.
-TEST(Install, UninstallRemovesExactlyWhatWasInstalled)
+// What is in the install's own directory before it, beside other programs'
+// files.
+struct Neighbours {
+    std::string name;
+    std::vector<std::string> files{};          // each holding a line
+    std::vector<std::string> dangling_links{}; // each to a file that is not there
+};
+
+void PrintTo(const Neighbours &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class Uninstall : public testing::TestWithParam<Neighbours> {};
+
+// Uninstalling removes the installed files, and the documents' own
+// directory where nothing else is left in it, and leaves what was there
+// before, and the directories it shares, as they were.
+TEST_P(Uninstall, RemovesExactlyWhatWasInstalled)
 {
     const ScratchDir destdir;
-    for (const char *neighbour : {"usr/bin/other", "usr/share/man/man1/other.1.gz", "usr/share/doc/other/copyright"}) {
+    // Other programs' files, in the directories that an uninstall leaves
+    // even where it empties them.
+    std::vector<std::string> files{"usr/bin/other", "usr/share/man/man1/other.1.gz", "usr/share/doc/other/copyright"};
+    files.insert(files.end(), GetParam().files.begin(), GetParam().files.end());
+    for (const auto &neighbour : files) {
         fs::create_directories((destdir.path() / neighbour).parent_path());
         std::ofstream(destdir.path() / neighbour) << "not mixdiv's\n";
+    }
+    for (const auto &link : GetParam().dangling_links) {
+        fs::create_directories((destdir.path() / link).parent_path());
+        fs::create_symlink("nowhere", destdir.path() / link);
     }
     const std::vector<std::string> before = tree(destdir.path());
     install(destdir.path());
@@ -88,5 +112,15 @@ TEST(Install, UninstallRemovesExactlyWhatWasInstalled)
     EXPECT_EQ(tree(destdir.path()), before);
     EXPECT_FALSE(fs::exists(manifest)) << "the manifest outlived the uninstall";
 }
+
+INSTANTIATE_TEST_SUITE_P(Beside, Uninstall,
+                         testing::Values(Neighbours{.name = "other_programs_alone"},
+                                         Neighbours{.name = "another_packages_file_in_its_directory",
+                                                    .files = {"usr/share/doc/mixdiv/README.other"}},
+                                         Neighbours{.name = "a_hidden_file_in_its_directory",
+                                                    .files = {"usr/share/doc/mixdiv/.keep"}},
+                                         Neighbours{.name = "a_dangling_link_in_its_directory",
+                                                    .dangling_links = {"usr/share/doc/mixdiv/old"}}),
+                         testing::PrintToStringParamName());
 
 } // namespace
