@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         Found{.name = "googletest_without_its_header", .package = "libgtest-dev", .headers = "f2c.h"},
         Found{.name = "build_essential", .package = "build-essential", .provided = true},
         Found{.name = "a_command", .package = "make", .provided = true},
-        Found{.name = "a_missing_command", .package = "cmake"}),
+        Found{.name = "a_missing_command", .package = "lintian"}),
     testing::PrintToStringParamName());
 
 // A real ctest run's JUnit file: a pass, a failure, GoogleTest's skips
