@@ -174,6 +174,11 @@ require() {
     count=$(apt-get -s -q --no-install-recommends install "${missing[@]}" 2>/dev/null | grep -c '^Inst ') || count=
     step "installing ${missing[*]}${count:+ ($count packages with what they need)}" install \
         install_packages "${apt[@]}" -- "${missing[@]}"
+    # What set-up installed, for the README's command that removes it: apt
+    # marks what these needed as installed automatically, and removes that
+    # with them.
+    mkdir -p build
+    printf '%s\n' "${missing[@]}" >>build/installed-packages
 }
 
 # Installs packages (after "--") with the apt command given before it; where
@@ -414,10 +419,11 @@ main() {
         ;;
     bench)
         [ "$(uname -m)" = x86_64 ] || { echo "$0: the benchmark's floor program is x86-64 code" >&2; exit 1; }
-        build program mixdiv startup printf_default printf_static floor
+        build program mixdiv startup printf_default printf_static f2c_plain floor
         build program-shared mixdiv
         bench/measure.sh build/program/bench/startup build/program/mixdiv build/program-shared/mixdiv \
-            build/program/bench/printf_default build/program/bench/printf_static build/program/bench/floor
+            build/program/bench/printf_default build/program/bench/printf_static build/program/bench/f2c_plain \
+            build/program/bench/floor
         ;;
     package)
         # Into build/release: the tarball from the self-contained build, the

@@ -3,7 +3,7 @@
 # with, side by side in one run, and prints a heading, one Markdown table and
 # its legend; what it is measuring goes to standard error as it goes.
 #
-#   measure.sh STARTUP MIXDIV MIXDIV_DYNAMIC PRINTF PRINTF_STATIC FLOOR
+#   measure.sh STARTUP MIXDIV MIXDIV_DYNAMIC PRINTF PRINTF_STATIC F2C_PLAIN FLOOR
 #
 # STARTUP is the timing driver built from startup.cpp; the rest are the
 # programs, in the table's order.  Every program runs with an empty
@@ -16,16 +16,17 @@
 #                 interleaved runs each (set ROUNDS and RUNS to change them)
 #   peak memory   the program's own maximum resident set in KiB, as the
 #                 kernel counts it when the program exits (median of 21 runs)
-# Each figure is also given as a ratio to the floor and to the static printf
-# program, which is linked exactly as mixdiv is.
+# Each figure is also given as a ratio to the floor, to the static printf
+# program and to the plainest libf2c program, both linked exactly as mixdiv
+# is.
 set -euo pipefail
 
-[ $# -eq 6 ] || { echo "usage: $0 STARTUP MIXDIV MIXDIV_DYNAMIC PRINTF PRINTF_STATIC FLOOR" >&2; exit 2; }
+[ $# -eq 7 ] || { echo "usage: $0 STARTUP MIXDIV MIXDIV_DYNAMIC PRINTF PRINTF_STATIC F2C_PLAIN FLOOR" >&2; exit 2; }
 startup=$1
 shift
 programs=("$@")
 labels=("mixdiv (default: static-pie)" "mixdiv (MIXDIV_STATIC=OFF)" "printf (toolchain defaults)"
-        "printf (linked as mixdiv)" "floor (one write(2), no libc)")
+        "printf (linked as mixdiv)" "libf2c, plainest (linked as mixdiv)" "floor (one write(2), no libc)")
 
 instructions() {
     env -i "$(command -v valgrind)" --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
@@ -38,7 +39,7 @@ for i in "${!programs[@]}"; do
     ir[i]=$(instructions "${programs[i]}")
     [[ ${ir[i]} =~ ^[0-9]+$ ]] || { echo "$0: callgrind counted no instructions for ${programs[i]}" >&2; exit 1; }
 done
-echo "measuring: all five: wall time and peak memory, ${ROUNDS:-7} rounds of ${RUNS:-300} interleaved runs" >&2
+echo "measuring: all ${#programs[@]}: wall time and peak memory, ${ROUNDS:-7} rounds of ${RUNS:-300} interleaved runs" >&2
 # A failure of the driver (a bad ROUNDS or RUNS among them) stops the script.
 figures=$("$startup" "${ROUNDS:-7}" "${RUNS:-300}" "${programs[@]}")
 mapfile -t wall < <(awk '{ print $2 }' <<<"$figures")
@@ -50,17 +51,20 @@ for i in "${!programs[@]}"; do
     printf '%s\t%s\t%s\t%s\n' "${labels[i]}" "${ir[i]}" "${wall[i]}" "${kib[i]}"
 done | awk -F'\t' '
     { label[NR] = $1; ir[NR] = $2; wall[NR] = $3; kib[NR] = $4 }
-    # A ratio, but none of a reference to itself, nor of the floor to printf.
-    function ratio(value, i, of) { return (i == of || (i == floor && of == ref)) ? "—" : sprintf("%.2f", value) }
+    # A ratio, but none of a reference to itself, nor of the floor to the others.
+    function ratio(value, i, of) { return (i == of || (i == floor && of != floor)) ? "—" : sprintf("%.2f", value) }
+    # A figure, then its ratios to the floor, to printf and to libf2c.
+    function ratios(v, i, format) {
+        return sprintf(format " | %s | %s | %s", v[i], ratio(v[i] / v[floor], i, floor), ratio(v[i] / v[ref], i, ref),
+                       ratio(v[i] / v[f2c], i, f2c))
+    }
     END {
-        floor = NR; ref = 4   # the floor is the last row, printf linked as mixdiv the fourth
-        print "| program | instructions | ×floor | ×printf | wall (µs) | ×floor | ×printf | peak memory (KiB) | ×floor | ×printf |"
-        print "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|"
+        # The floor is the last row, libf2c before it, printf linked as mixdiv the fourth.
+        floor = NR; f2c = NR - 1; ref = 4
+        print "| program | instructions | ×floor | ×printf | ×libf2c | wall (µs) | ×floor | ×printf | ×libf2c | peak memory (KiB) | ×floor | ×printf | ×libf2c |"
+        print "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|"
         for (i = 1; i <= NR; i++)
-            printf "| %s | %d | %s | %s | %.0f | %s | %s | %d | %s | %s |\n", label[i],
-                ir[i], ratio(ir[i] / ir[floor], i, floor), ratio(ir[i] / ir[ref], i, ref),
-                wall[i], ratio(wall[i] / wall[floor], i, floor), ratio(wall[i] / wall[ref], i, ref),
-                kib[i], ratio(kib[i] / kib[floor], i, floor), ratio(kib[i] / kib[ref], i, ref)
+            printf "| %s | %s | %s | %s |\n", label[i], ratios(ir, i, "%d"), ratios(wall, i, "%.0f"), ratios(kib, i, "%d")
     }'
 cat <<'LEGEND'
 
@@ -71,4 +75,7 @@ own maximum resident set when it exits, the median of 21 runs.
 that makes one write(2): what any start-up costs at least.
 ×printf: the figure divided by that of the C program that prints the line with
 one printf, linked exactly as mixdiv is: what libf2c and mixdiv add.
+×libf2c: the figure divided by that of the plainest program on libf2c (its main,
+the same formatted write and stop, nothing held, no exit handler), linked
+exactly as mixdiv is: what mixdiv adds to libf2c itself.
 LEGEND
