@@ -172,13 +172,19 @@ require() {
     # How many packages that makes, with what they need, as apt would do it.
     local count
     count=$(apt-get -s -q --no-install-recommends install "${missing[@]}" 2>/dev/null | grep -c '^Inst ') || count=
+    local before
+    before=$(installed)
     step "installing ${missing[*]}${count:+ ($count packages with what they need)}" install \
         install_packages "${apt[@]}" -- "${missing[@]}"
-    # What set-up installed, for the README's command that removes it: apt
-    # marks what these needed as installed automatically, and removes that
-    # with them.
+    # Exactly what set-up installed, for the README's command that removes
+    # it and leaves what was there before.
     mkdir -p build
-    printf '%s\n' "${missing[@]}" >>build/installed-packages
+    LC_ALL=C comm -13 <(printf '%s\n' "$before") <(installed) >>build/installed-packages
+}
+
+# The installed packages, one a line, sorted.
+installed() {
+    dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n' | awk '$1 == "installed" { print $2 }' | LC_ALL=C sort
 }
 
 # Installs packages (after "--") with the apt command given before it; where
