@@ -4,16 +4,18 @@
 #   ./build.sh [--verbose] run      build, then run the program
 #   ./build.sh [--verbose] test     build, then run the test suite
 #   ./build.sh [--verbose] bench    build, then measure start-up against other programs
-#   ./build.sh [--verbose] package  build the Debian package, the portable tarball and
-#                                   the source archive into build/release, with
-#                                   SHA256SUMS, and print their absolute paths, one a line
+#   ./build.sh [--verbose] package  build the portable tarball, the source archive and
+#                                   from it the Debian package and its upload into
+#                                   build/release, with SHA256SUMS, and print their
+#                                   absolute paths, one a line
 #
-# With apt, whatever is missing is installed first.  Elsewhere what is needed
-# is checked by the tools and files themselves.  Each step (installing,
-# configuring, building, testing, packing) says on one line what it does and
-# how long it took;
-# its output goes to a log under build/logs, whose last lines are shown when
-# it fails.  --verbose shows all of it instead.  Everything but the
+# What each command needs is read from debian/control's Build-Depends.  With
+# apt, whatever is missing is installed first, and noted in
+# build/installed-packages; elsewhere it is checked by the tools and files
+# themselves.  Each step (installing, configuring, building, testing,
+# packing) says on one line what it does and how long it took, testing with
+# its totals; its output goes to a log under build/logs, whose last lines
+# (or failed tests) are shown when it fails.  --verbose shows all of it instead.  Everything but the
 # program's own output (or the artifacts' paths) goes to standard error, so
 # that `./build.sh run` prints exactly the program's line and ends with its
 # exit status.
