@@ -13,10 +13,10 @@
 namespace {
 
 struct Case {
-    child::Output output;
+    child::Output output = child::Output::pipe;
     std::string out;
     std::string err;
-    int status;
+    int status = 0;
 };
 
 void PrintTo(const Case &c, std::ostream *out)
