@@ -108,6 +108,7 @@ TEST_P(Reproducible, ArtifactAndSourceArchiveAreTheSameBytes)
     }
 }
 
+#ifdef MIXDIV_STATIC
 INSTANTIATE_TEST_SUITE_P(
     Differences, Reproducible,
     testing::Values(Difference{.name = "elsewhere_and_later", .later = true},
@@ -116,6 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Difference{.name = "in_another_time_zone", .environment = {"TZ=Pacific/Kiritimati"}},
                     Difference{.name = "in_a_locale_the_machine_lacks", .environment = {"LC_ALL=et_EE.UTF-8"}}),
     testing::PrintToStringParamName());
+#else
+// A whole package build costs what cpack's tarball does not: the Debian
+// package is made again once, with every difference at the same time:
+// elsewhere, later, under umask 077, in another time zone and a locale the
+// machine lacks.
+INSTANTIATE_TEST_SUITE_P(Differences, Reproducible,
+                         testing::Values(Difference{.name = "all_at_once",
+                                                    .umask = 077,
+                                                    .environment = {"TZ=Pacific/Kiritimati", "LC_ALL=et_EE.UTF-8"},
+                                                    .later = true}),
+                         testing::PrintToStringParamName());
+#endif
 
 TEST(SourceArchive, HoldsTheTrackedFilesAndBuildsTheSameArtifactWithoutGit)
 {
