@@ -1,11 +1,14 @@
-// build.sh's own logic, sourced and run on fixtures: the packages that
-// debian/control names for each set of build profiles, what provided()
-// finds with a stand-in compiler, and what report() makes of a real ctest
-// JUnit file.
+// build.sh's own logic, sourced and run in a scratch directory: set-up over
+// stand-ins for apt-get, dpkg-query, sudo and id; a step's log, status and
+// progress; ctest's account of a run; the checks that applied to no build;
+// an interruption; the help.
 
 #include "child.hpp"
+#include "mixdiv.hpp"
 
+#include <cstddef>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,140 +18,240 @@ namespace {
 
 const std::string fixtures = MIXDIV_FIXTURES;
 
-// Runs the shell code after sourcing build.sh, in directory, with args as
-// $1, $2, ...
-child::Result script(const std::string &directory, const std::string &code, const std::vector<std::string> &args)
+// Runs the shell code after sourcing build.sh, in a scratch directory that
+// is removed after, with the stand-ins first on PATH where stand_ins is
+// set, and args as $1, $2, ...  FAKE_ROOT is the scratch directory's
+// package database; every variable the code sets is exported.  The locale
+// is one the machine lacks, as a user's may be.
+child::Result script(const std::string &code, const std::vector<std::string> &args = {}, bool stand_ins = false)
 {
-    std::vector<std::string> command{"-c", "cd \"$0\" && source " MIXDIV_BUILD_SCRIPT " && " + code, directory};
+    const std::string path = stand_ins ? "PATH=\"$fixtures/bin:$PATH\" && " : "";
+    std::vector<std::string> command{
+        "-u",
+        "LC_ALL",
+        "LANG=et_EE.UTF-8",
+        MIXDIV_BASH,
+        "-c",
+        "fixtures=$0 && work=$(mktemp -d) && trap 'rm -rf \"$work\"' EXIT && cd \"$work\" && "
+        "mkdir fake && FAKE_ROOT=$PWD/fake && export FAKE_ROOT && touch fake/installed fake/missing fake/calls && " +
+            path + "source " MIXDIV_BUILD_SCRIPT " && set -a && {\n" + code + "\n}",
+        fixtures};
     command.insert(command.end(), args.begin(), args.end());
-    return child::run(MIXDIV_BASH, {.args = command});
+    return child::run("/usr/bin/env", {.args = command});
 }
 
-struct Profiles {
+bool holds(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+struct Machine {
     std::string name;
-    std::string profiles;
-    std::string packages;
+    std::string machine; // shell code that sets up the stand-ins
+    int status;
+    std::string calls;    // what apt-get and sudo were asked, in order
+    std::string recorded; // build/installed-packages after
+    std::string said{};   // on standard error, where it matters
 };
 
-void PrintTo(const Profiles &row, std::ostream *out)
+void PrintTo(const Machine &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-class BuildDepends : public testing::TestWithParam<Profiles> {};
+class BuildScriptSetUp : public testing::TestWithParam<Machine> {};
 
-TEST_P(BuildDepends, NamesThePackagesOfTheActiveProfiles)
+// set_up for the profiles of `run`, on a machine with one package (old)
+// installed and noted by an earlier set-up.
+TEST_P(BuildScriptSetUp, InstallsWithAptAndNotesWhatItInstalled)
 {
-    const auto result = script(fixtures + "/profiles", "build_depends $1 | tr '\\n' ' '", {GetParam().profiles});
-    EXPECT_EQ(result.out, GetParam().packages);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 0);
+    const Machine &row = GetParam();
+    const auto result =
+        script("echo old >fake/installed && mkdir build && echo earlier >build/installed-packages && " + row.machine +
+                   " && status=0 && { (set_up nocheck) || status=$?; } && echo \"status $status\"; cat fake/calls "
+                   "2>/dev/null; echo ---; "
+                   "cat build/installed-packages",
+               {}, true);
+    std::istringstream out(result.out);
+    std::string status;
+    std::getline(out, status);
+    EXPECT_EQ(status, "status " + std::to_string(row.status)) << result.err;
+    const std::string rest((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rest, row.calls + "---\n" + row.recorded) << result.err;
+    EXPECT_TRUE(holds(result.err, row.said)) << result.err;
 }
+
+const std::string simulate = "apt-get -s -q --no-install-recommends -P nocheck build-dep ./\n";
+const std::string install = "apt-get -y -q -o Dpkg::Use-Pty=0 --no-install-recommends -P nocheck build-dep ./\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Profiles, BuildDepends,
+    Machines, BuildScriptSetUp,
     testing::Values(
-        Profiles{.name = "none", .profiles = "", .packages = "debhelper plain versioned checking "},
-        Profiles{.name = "nocheck", .profiles = "nocheck", .packages = "debhelper plain versioned "},
-        Profiles{
-            .name = "one", .profiles = "pkg.x.one", .packages = "debhelper plain versioned checking one either both "},
-        Profiles{.name = "two", .profiles = "pkg.x.two", .packages = "debhelper plain versioned checking either "},
-        Profiles{.name = "nocheck_and_one",
-                 .profiles = "nocheck pkg.x.one",
-                 .packages = "debhelper plain versioned one either "}),
+        Machine{.name = "nothing_missing",
+                .machine = "touch fake/lists && FAKE_UID=1000",
+                .status = 0,
+                .calls = simulate,
+                .recorded = "earlier\n"},
+        Machine{.name = "as_root",
+                .machine = "touch fake/lists && printf 'cmake\\nlibf2c2-dev\\n' >fake/missing && FAKE_UID=0",
+                .status = 0,
+                .calls = simulate + install,
+                .recorded = "earlier\ncmake\nlibf2c2-dev\n"},
+        Machine{.name = "no_package_lists",
+                .machine = "echo cmake >fake/missing && FAKE_UID=0",
+                .status = 0,
+                .calls = simulate + "apt-get -y -q -o Dpkg::Use-Pty=0 update\n" + simulate + install,
+                .recorded = "earlier\ncmake\n"},
+        Machine{.name = "sudo_without_password",
+                .machine = "touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=nopasswd && "
+                           "export FAKE_SUDO",
+                .status = 0,
+                .calls = simulate + "sudo -n true\nsudo env DEBIAN_FRONTEND=noninteractive " + install + install,
+                .recorded = "earlier\ncmake\n"},
+        Machine{.name = "no_sudo_rights",
+                .machine = "touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=password && "
+                           "export FAKE_SUDO",
+                .status = 1,
+                .calls = simulate + "sudo -n true\nsudo -v\n",
+                .recorded = "earlier\n",
+                .said = "Without sudo rights, have root run, in\n"},
+        Machine{
+            .name = "no_sudo",
+            .machine = "touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 && "
+                       "mkdir bin && for tool in apt-get dpkg-query id; do ln -s \"$fixtures/bin/$tool\" bin/; done && "
+                       "PATH=$PWD/bin:/usr/bin:/bin && ! command -v sudo",
+            .status = 1,
+            .calls = simulate,
+            .recorded = "earlier\n",
+            .said = "sudo is not installed: as root,\nin "},
+        Machine{
+            .name = "no_apt",
+            .machine = "echo cmake >fake/missing && FAKE_UID=0 && mkdir bin && ln -s \"$fixtures/bin/id\" bin/ && "
+                       "ln -s \"$(command -v cat)\" \"$(command -v rm)\" bin/ && PATH=$PWD/bin && ! command -v apt-get",
+            .status = 0,
+            .calls = "",
+            .recorded = "earlier\n"}),
     testing::PrintToStringParamName());
 
-TEST(BuildScript, RefusesABuildDependencyItCannotRead)
+// The user without sudo rights is told what to do before sudo's prompt.
+TEST(BuildScript, SaysWhatToDoBeforeSudoAsksForAPassword)
 {
-    const auto result = script(fixtures + "/unreadable", "build_depends", {});
-    EXPECT_NE(result.status, 0);
-    EXPECT_NE(result.err.find("cannot read: one | other"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("cannot read: amd64-only [amd64]"), std::string::npos) << result.err;
+    const auto result = script("touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=password && "
+                               "export FAKE_SUDO && set_up nocheck",
+                               {}, true);
+    const auto advice = result.err.find("apt-get build-dep -P nocheck ./");
+    const auto prompt = result.err.find("[sudo] password");
+    ASSERT_NE(advice, std::string::npos) << result.err;
+    EXPECT_LT(advice, prompt) << result.err;
+    EXPECT_TRUE(holds(result.err, "sudo refused: nothing was installed")) << result.err;
 }
 
-struct Found {
-    std::string name;
-    std::string package;
-    std::string headers{};
-    std::string libraries{};
-    bool provided{};
-};
-
-void PrintTo(const Found &row, std::ostream *out)
+// A failed step ends the command with status 1, whatever the shell's
+// options, showing its log's last lines and where the whole log is.
+TEST(BuildScript, AFailedStepEndsTheCommandWhateverTheShellsOptions)
 {
-    *out << row.name;
+    const auto result = script("set +e +o pipefail && step 'doing it' doing sh -c 'echo first; echo last; exit 3'; "
+                               "echo \"went on: $?\"");
+    EXPECT_FALSE(holds(result.out, "went on")) << result.out;
+    EXPECT_TRUE(holds(result.err, ": doing it ... failed (")) << result.err;
+    EXPECT_TRUE(holds(result.err, "\n    first\n    last\n")) << result.err;
+    EXPECT_TRUE(holds(result.err, "doing it: failed; its output is in build/logs/doing.log\n")) << result.err;
+    mixdiv::expect_exit(result, 1);
 }
 
-class Provided : public testing::TestWithParam<Found> {};
-
-// What provided() says of a package, with the stand-in compiler as CXX and
-// the stand-ins' directory as the whole PATH.
-TEST_P(Provided, JudgesAPackageByWhatItProvides)
+// A step that succeeds says so with its time, and keeps all its output,
+// both streams, in its log.
+TEST(BuildScript, AStepKeepsItsOutputInItsLog)
 {
-    const Found &row = GetParam();
-    const auto result = script(fixtures,
-                               "PATH=\"$PWD/bin\" CXX=\"$PWD/bin/c++\" FAKE_HEADERS=\"$2\" FAKE_LIBRARIES=\"$3\" "
-                               "provided \"$1\" && echo provided || echo missing",
-                               {row.package, row.headers, row.libraries});
-    EXPECT_EQ(result.out, row.provided ? "provided\n" : "missing\n");
+    const auto result =
+        script("step 'doing it' doing sh -c 'echo out; echo err >&2' && echo ok && cat build/logs/doing.log");
+    EXPECT_EQ(result.out, "ok\nout\nerr\n");
+    EXPECT_TRUE(holds(result.err, ": doing it ... done (")) << result.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Packages, Provided,
-    testing::Values(
-        Found{.name = "libf2c",
-              .package = "libf2c2-dev",
-              .headers = "f2c.h",
-              .libraries = "libf2c.a libf2c.so",
-              .provided = true},
-        Found{.name = "libf2c_without_its_header", .package = "libf2c2-dev", .libraries = "libf2c.a libf2c.so"},
-        Found{.name = "libf2c_without_its_shared_library",
-              .package = "libf2c2-dev",
-              .headers = "f2c.h",
-              .libraries = "libf2c.a"},
-        Found{.name = "libf2c_without_its_static_library",
-              .package = "libf2c2-dev",
-              .headers = "f2c.h",
-              .libraries = "libf2c.so"},
-        Found{.name = "googletest", .package = "libgtest-dev", .headers = "gtest/gtest.h", .provided = true},
-        Found{.name = "googletest_without_its_header", .package = "libgtest-dev", .headers = "f2c.h"},
-        Found{.name = "build_essential", .package = "build-essential", .provided = true},
-        Found{.name = "a_command", .package = "make", .provided = true},
-        Found{.name = "a_missing_command", .package = "lintian"}),
-    testing::PrintToStringParamName());
-
-// A real ctest run's JUnit file: a pass, a failure, GoogleTest's skips
-// (plain and parameterised) and a gate's, whose reason is longer than a line.
-TEST(BuildScript, ReportsACtestRunFromItsJUnitFile)
+// On a terminal, the latest progress make or ctest reported shows after the
+// step's line, erased at the end; the log gets every line unchanged.
+TEST(BuildScript, ShowsProgressOnATerminal)
 {
-    const std::string junit = fixtures + "/junit-mixed.xml";
-    EXPECT_EQ(script(fixtures, "report totals \"$1\"", {junit}).out, "6 tests: 2 passed, 1 failed, 3 skipped\n");
-    EXPECT_EQ(script(fixtures, "report skipped \"$1\"", {junit}).out,
-              "  skipped: Numbers/Kinds.SkipsOdd/0: odd: 1\n"
-              "  skipped: Plain.IsSkipped: no terminal here\n"
-              "  skipped: zeta-gate: the artifacts tests need a git checkout, from which the source archive is\n"
-              "      made, and tar, gzip, git, dpkg, dpkg-dev, debhelper: one of them (a <b> & c) was not found\n");
-    const std::string failed = script(fixtures, "report failed \"$1\"", {junit}).out;
-    EXPECT_TRUE(failed.starts_with("  failed: Plain.Fails\n")) << failed;
-    EXPECT_NE(failed.find("\n        Which is: \"a<b>\"\n"), std::string::npos) << failed;
-    EXPECT_EQ(failed.find("Passes"), std::string::npos) << "a passed test's output is shown:\n" << failed;
+    const std::string lines = "[  5%] Building CXX object a.o\nwarning: x\n[ 45%] Linking\n"
+                              " 12/80 Test  #3: Name ....   Passed    0.01 sec\n";
+    const auto shown = script("printf '%s' \"$1\" | progress 1 'step ...'", {lines});
+    EXPECT_EQ(shown.out, lines);
+    const auto first = shown.err.find('\r');
+    ASSERT_NE(first, std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.substr(first), "\rstep ... 5%\033[K\rstep ... 45%\033[K\rstep ... 12/80\033[K\rstep ...\033[K");
+    const auto quiet = script("printf '%s' \"$1\" | progress '' 'step ...' >/dev/null", {lines});
+    EXPECT_EQ(quiet.err.find('\r'), std::string::npos) << quiet.err;
 }
 
-// A workflow whose tests fail fails the command, with the failed tests'
-// output, whatever the shell's options: without errexit and pipefail too.
-TEST(BuildScript, FailsWhenItsTestsFailWhateverTheShellsOptions)
+// ctest's own account of a real run: after it passed, its totals and the
+// tests that did not run; after it failed, the failed tests with their
+// output too, and none that passed.
+TEST(BuildScript, ShowsCtestsOwnAccountOfARun)
 {
-    const auto result = script(fixtures,
-                               "directory=$(mktemp -d) && trap 'rm -rf \"$directory\"' EXIT && "
-                               "PATH=\"$PWD/bin:$PATH\" && FAKE_JUNIT=$1 && export FAKE_JUNIT && cd \"$directory\" && "
-                               "set +e +o pipefail && workflow test; echo \"workflow test went on: $?\"",
-                               {fixtures + "/junit-mixed.xml"});
-    EXPECT_NE(result.status, 0) << result.out;
-    EXPECT_EQ(result.out.find("went on"), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find("testing build/test ... 6 tests: 2 passed, 1 failed, 3 skipped"), std::string::npos)
-        << result.err;
-    EXPECT_NE(result.err.find("\n  failed: Plain.Fails\n"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("testing build/test: failed"), std::string::npos) << result.err;
+    const std::string log = fixtures + "/ctest-failed.txt";
+    EXPECT_EQ(script("ctest_summary \"$1\"", {log}).out, "67% tests passed, 1 tests failed out of 3\n"
+                                                         "Total Test time (real) =   0.01 sec\n"
+                                                         "The following tests did not run:\n"
+                                                         "\t  3 - Skipped (Skipped)\n"
+                                                         "The following tests FAILED:\n"
+                                                         "\t  2 - Fails (Failed)\n"
+                                                         "Errors while running CTest\n");
+    const std::string failures = script("ctest_failures \"$1\"", {log}).out;
+    EXPECT_TRUE(failures.starts_with("2/3 Test #2: Fails ....")) << failures;
+    EXPECT_TRUE(holds(failures, "***Failed    0.00 sec\nExpected equality of these values:\n  Which is: \"a\"\n"))
+        << failures;
+    EXPECT_TRUE(holds(failures, "67% tests passed, 1 tests failed out of 3\n")) << failures;
+    EXPECT_FALSE(holds(failures, "Passes")) << failures;
+    EXPECT_FALSE(holds(failures, "Start ")) << failures;
+}
+
+// Of three builds' FeatureSummary lists: a check that one build ran is not
+// listed; one that no build ran is, once, with the first build's reason.
+TEST(BuildScript, NamesEachCheckThatAppliedToNoBuildOnce)
+{
+    const std::string checks = fixtures + "/checks";
+    EXPECT_EQ(script("not_applied \"$1/test\" \"$1/dynamic\" \"$1/asan\"", {checks}).out,
+              " * lintian, lintian was not found (Debian: lintian)\n"
+              " * manual, groff or man was not found (Debian: groff-base, man-db)\n");
+}
+
+// Interrupted during set-up's install, the command ends with one line and
+// status 130, and what was installed by then is noted.
+TEST(BuildScript, AnInterruptionEndsWithOneLineAndNotesWhatWasInstalled)
+{
+    // SIGINT to the whole process group, as a terminal sends it, once the
+    // first package is in.
+    const auto result =
+        script("touch fake/lists; printf 'cmake\\nlibf2c2-dev\\n' >fake/missing; FAKE_UID=0 FAKE_HANG=1; "
+               "exec 9>&1; trap 'cat build/installed-packages >&9; rm -rf \"$work\"' EXIT; trap interrupted INT; "
+               "(while ! grep -q cmake fake/installed; do sleep 0.1; done; kill -INT 0) & "
+               "set_up nocheck; echo \"went on: $?\"",
+               {}, true);
+    EXPECT_EQ(result.out, "cmake\n");
+    EXPECT_TRUE(result.err.ends_with(" ...\n" + fixtures + ": interrupted\n")) << result.err;
+    mixdiv::expect_exit(result, 130);
+}
+
+// --help and -h say what each command does and where the logs are, in 80
+// columns, with status 0; a command it does not know is a usage error.
+TEST(BuildScript, HelpSaysWhatEachCommandDoesInEightyColumns)
+{
+    for (const char *flag : {"--help", "-h"}) {
+        const auto result = child::run(MIXDIV_BUILD_SCRIPT, {.args = {flag}});
+        EXPECT_EQ(result.status, 0) << flag;
+        for (const char *part :
+             {"\n  run ", "\n  test ", "\n  bench ", "\n  package ", "build/logs/", "build/installed-packages"}) {
+            EXPECT_TRUE(holds(result.out, part)) << flag << " lacks " << part << ":\n" << result.out;
+        }
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), std::size_t{80}) << line;
+        }
+    }
+    const auto wrong = child::run(MIXDIV_BUILD_SCRIPT, {.args = {"frobnicate"}});
+    EXPECT_EQ(WEXITSTATUS(wrong.status), 2);
+    EXPECT_TRUE(holds(wrong.err, "usage: ")) << wrong.err;
 }
 
 } // namespace

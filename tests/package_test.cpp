@@ -1,7 +1,8 @@
 // The Debian package, as the fixture debian-package built it from the
 // source archive with dpkg-buildpackage: its fields and files, its
 // dynamically linked program, which runs where it is unpacked, its manual
-// page dated by the changelog, and lintian's judgement of the whole upload.
+// page dated by the changelog, and the upload it makes.  (lintian judges the
+// upload of ./build.sh package.)
 
 #include "artifact.hpp"
 #include "child.hpp"
@@ -132,7 +133,7 @@ TEST(Package, ManualPageIsDatedByTheChangelog)
 }
 
 // The .changes of the binary upload names the package, its debugging
-// symbols and the .buildinfo, and lintian finds nothing in any of them.
+// symbols and the .buildinfo.
 TEST(Package, UploadHasItsDebuggingSymbolsAndBuildInformation)
 {
     const fs::path changes = built("mixdiv_", ".changes");
@@ -147,21 +148,5 @@ TEST(Package, UploadHasItsDebuggingSymbolsAndBuildInformation)
     EXPECT_NE(files.find(" " + buildinfo + "\n"), std::string::npos) << files;
 }
 
-#ifdef MIXDIV_LINTIAN
-TEST(Package, UploadPassesLintianWithoutATag)
-{
-    const fs::path changes = built("mixdiv_", ".changes");
-    ASSERT_FALSE(changes.empty());
-    // Every severity, pedantic and experimental tags included.  Its
-    // temporary files go into the scratch directory, removed after.
-    // lintian warns on standard error when run as root.
-    const ScratchDir scratch;
-    const auto result = child::run(
-        packaging::cmake, {.args = {"-E", "env", "TMPDIR=" + scratch.path().string(), MIXDIV_LINTIAN, "--pedantic",
-                                    "--display-info", "--display-experimental", changes.string()}});
-    EXPECT_EQ(result.out, "");
-    mixdiv::expect_exit(result, 0);
-}
-#endif
 
 } // namespace
