@@ -82,7 +82,7 @@ progress() {
 # step shows its log's last lines (a test step: ctest's account of the
 # failed tests) and ends the command with status 1.
 step() {
-    local what=$1 log=build/logs/$2.log start=$SECONDS status=0 terminal=
+    local what=$1 name=$2 log=build/logs/$2.log start=$SECONDS status=0 terminal=
     shift 2
     mkdir -p build/logs
     if [ -n "$verbose" ]; then
@@ -106,7 +106,7 @@ step() {
     fi
     [ -n "$verbose" ] || echo " failed ($((SECONDS - start)) s)" >&2
     if [ -z "$verbose" ]; then
-        case $2 in
+        case $name in
         test-*) ctest_failures "$log" ;;
         *) tail -n 40 "$log" | sed 's/^/    /' ;;
         esac >&2

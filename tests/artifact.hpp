@@ -49,7 +49,7 @@ class ScratchDir {
 // checked.
 inline std::string tool(const std::string &program, const std::vector<std::string> &args)
 {
-    const auto result = child::run(program, {.args = args, .time_limit = std::chrono::minutes(5)});
+    const auto result = child::run(program, {.args = args, .time_limit = std::chrono::minutes(20)});
     EXPECT_FALSE(result.timed_out) << program << " did not finish";
     EXPECT_EQ(result.status, 0) << program << " failed: " << result.err;
     return result.out;

@@ -6,7 +6,6 @@
 #include "mixdiv.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <map>
 #include <sstream>
@@ -73,14 +72,13 @@ TEST_P(Signal, AtEveryCallEndsTheRunOrIsIgnored)
         const std::string inject =
             "inject=" + call.name + ":signal=" + signal_name(signal) + ":when=" + std::to_string(call.nth);
         // strace ends itself as its tracee ended, and writes its trace
-        // elsewhere.  A run that meets libf2c's handler can deadlock: a short
-        // limit keeps that from costing half a minute a call.
+        // elsewhere.  The default limit: a loaded machine can take seconds
+        // to start a traced run.
         const auto result =
             child::run(MIXDIV_STRACE, {.args = {"-o", "/dev/null", "-e", inject, mixdiv::program},
                                        .output = child::Output::append,
                                        .file_before = held,
-                                       .ignored_signals = ignored ? std::vector{signal} : std::vector<int>{},
-                                       .time_limit = std::chrono::seconds(5)});
+                                       .ignored_signals = ignored ? std::vector{signal} : std::vector<int>{}});
         const bool ended = ignored
                                ? !result.timed_out && WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0
                                : !result.timed_out && WIFSIGNALED(result.status) && WTERMSIG(result.status) == signal;

@@ -83,9 +83,13 @@ void expect_no_failure(const Tally &tally)
                                          << (tally.failures.empty() ? "" : tally.failures.front());
 }
 
+// Under an emulator, a tenth as many runs: they show the cross-compiled
+// program under concurrency, and each costs the emulator's start-up.
+const int scale = mixdiv::emulator.empty() ? 1 : 10;
+
 TEST(Load, ThousandsOfConcurrentRunsAllGiveTheLine)
 {
-    const Tally tally = run_many(4000, {}, [](const child::Result &result) {
+    const Tally tally = run_many(4000 / scale, {}, [](const child::Result &result) {
         return !result.timed_out && result.out == mixdiv::line && result.err.empty() && result.status == 0;
     });
     RecordProperty("runs", tally.made);
@@ -100,7 +104,7 @@ TEST(Load, ConcurrentRunsAppendingToOneFileEachAddTheirLine)
     ASSERT_GE(fd, 0);
     ::close(fd);
 
-    const Tally tally = run_many(400, {.output = child::Output::append, .file = path}, [](const child::Result &result) {
+    const Tally tally = run_many(400 / scale, {.output = child::Output::append, .file = path}, [](const child::Result &result) {
         return !result.timed_out && result.err.empty() && result.status == 0;
     });
     expect_no_failure(tally);

@@ -148,5 +148,4 @@ TEST(Package, UploadHasItsDebuggingSymbolsAndBuildInformation)
     EXPECT_NE(files.find(" " + buildinfo + "\n"), std::string::npos) << files;
 }
 
-
 } // namespace
