@@ -183,7 +183,7 @@ set_up() {
     fi
     before=$(installed)
     installing=1
-    step "installing $count packages (apt-get build-dep -P ${profiles//,/ })" install \
+    step "installing $count packages (debian/control)" install \
         "${apt[@]}" --no-install-recommends -P "$profiles" build-dep ./
     record
     installing=

@@ -67,7 +67,10 @@ TEST_P(BuildScriptSetUp, InstallsWithAptAndNotesWhatItInstalled)
 {
     const Machine &row = GetParam();
     const auto result =
-        script("echo old >fake/installed && mkdir build && echo earlier >build/installed-packages && " + row.machine +
+        script("only() { mkdir bin; for tool; do ln -s \"$fixtures/bin/$tool\" bin/; done; "
+               "for tool in cat grep rm sed; do ln -s \"$(command -v $tool)\" bin/; done; PATH=$PWD/bin; } && "
+               "echo old >fake/installed && mkdir build && echo earlier >build/installed-packages && " +
+                   row.machine +
                    " && status=0 && { (set_up nocheck) || status=$?; } && echo \"status $status\"; cat fake/calls "
                    "2>/dev/null; echo ---; "
                    "cat build/installed-packages",
@@ -115,22 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
                 .calls = simulate + "sudo -n true\nsudo -v\n",
                 .recorded = "earlier\n",
                 .said = "Without sudo rights, have root run, in\n"},
-        Machine{
-            .name = "no_sudo",
-            .machine = "touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 && "
-                       "mkdir bin && for tool in apt-get dpkg-query id; do ln -s \"$fixtures/bin/$tool\" bin/; done && "
-                       "PATH=$PWD/bin:/usr/bin:/bin && ! command -v sudo",
-            .status = 1,
-            .calls = simulate,
-            .recorded = "earlier\n",
-            .said = "sudo is not installed: as root,\nin "},
-        Machine{
-            .name = "no_apt",
-            .machine = "echo cmake >fake/missing && FAKE_UID=0 && mkdir bin && ln -s \"$fixtures/bin/id\" bin/ && "
-                       "ln -s \"$(command -v cat)\" \"$(command -v rm)\" bin/ && PATH=$PWD/bin && ! command -v apt-get",
-            .status = 0,
-            .calls = "",
-            .recorded = "earlier\n"}),
+        Machine{.name = "no_sudo",
+                .machine = "touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 && "
+                           "only apt-get dpkg-query id && ! command -v sudo",
+                .status = 1,
+                .calls = simulate,
+                .recorded = "earlier\n",
+                .said = "sudo is not installed: as root,\nin "},
+        Machine{.name = "no_apt",
+                .machine = "echo cmake >fake/missing && FAKE_UID=0 && only id && ! command -v apt-get",
+                .status = 0,
+                .calls = "",
+                .recorded = "earlier\n"}),
     testing::PrintToStringParamName());
 
 // The user without sudo rights is told what to do before sudo's prompt.
@@ -160,12 +159,13 @@ TEST(BuildScript, AFailedStepEndsTheCommandWhateverTheShellsOptions)
 }
 
 // A step that succeeds says so with its time, and keeps all its output,
-// both streams, in its log.
+// both streams, in its log, whole once the step has ended: long enough
+// output that the log's reader is still at it when the command ends.
 TEST(BuildScript, AStepKeepsItsOutputInItsLog)
 {
-    const auto result =
-        script("step 'doing it' doing sh -c 'echo out; echo err >&2' && echo ok && cat build/logs/doing.log");
-    EXPECT_EQ(result.out, "ok\nout\nerr\n");
+    const auto result = script("step 'doing it' doing sh -c 'echo err >&2; seq 20000' && echo ok && "
+                               "head -n 1 build/logs/doing.log && tail -n 1 build/logs/doing.log");
+    EXPECT_EQ(result.out, "ok\nerr\n20000\n");
     EXPECT_TRUE(holds(result.err, ": doing it ... done (")) << result.err;
 }
 

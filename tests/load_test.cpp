@@ -104,9 +104,10 @@ TEST(Load, ConcurrentRunsAppendingToOneFileEachAddTheirLine)
     ASSERT_GE(fd, 0);
     ::close(fd);
 
-    const Tally tally = run_many(400 / scale, {.output = child::Output::append, .file = path}, [](const child::Result &result) {
-        return !result.timed_out && result.err.empty() && result.status == 0;
-    });
+    const Tally tally =
+        run_many(400 / scale, {.output = child::Output::append, .file = path}, [](const child::Result &result) {
+            return !result.timed_out && result.err.empty() && result.status == 0;
+        });
     expect_no_failure(tally);
 
     const std::string file = mixdiv::read_file(path);
