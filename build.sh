@@ -13,6 +13,8 @@
 # Sourced (`source build.sh`), it only defines its functions, which the
 # suite tests.
 set -euo pipefail
+# The name its messages go by.
+me=${0##*/}
 verbose=
 # Whether the screen's last line is a step's, still open.
 open_line=
@@ -22,7 +24,7 @@ before=
 
 help() {
     cat <<EOF
-usage: $0 [--verbose] COMMAND
+usage: $me [--verbose] COMMAND
 
 Sets up what COMMAND needs (apt-get build-dep, as root or through sudo),
 builds it under build/ and runs it:
@@ -42,7 +44,7 @@ EOF
 }
 
 usage() {
-    echo "usage: $0 [--verbose] run|test|bench|package (--help says more)" >&2
+    echo "usage: $me [--verbose] run|test|bench|package (--help says more)" >&2
     exit 2
 }
 
@@ -86,17 +88,17 @@ step() {
     shift 2
     mkdir -p build/logs
     if [ -n "$verbose" ]; then
-        echo "$0: $what" >&2
+        echo "$me: $what" >&2
         "$@" </dev/null >&2 || status=$?
     else
         [ ! -t 2 ] || terminal=1
-        printf '%s: %s ...' "$0" "$what" >&2
+        printf '%s: %s ...' "$me" "$what" >&2
         open_line=1
         # In a group, so that this shell starts the reader and can wait for
         # it: the whole output is in the log before the log is read.  Only
         # the group's standard output goes to the reader, so that the
         # interruption's line reaches the screen.
-        { "$@" 2>&1 </dev/null; } > >(progress "$terminal" "$0: $what ..." >"$log") || status=$?
+        { "$@" 2>&1 </dev/null; } > >(progress "$terminal" "$me: $what ..." >"$log") || status=$?
         wait $! || true
         open_line=
     fi
@@ -111,7 +113,7 @@ step() {
         *) tail -n 40 "$log" | sed 's/^/    /' ;;
         esac >&2
     fi
-    echo "$0: $what: failed; its output is in $log" >&2
+    echo "$me: $what: failed; its output is in $log" >&2
     exit 1
 }
 
@@ -164,13 +166,13 @@ set_up() {
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null; then
             printf '%s: set-up needs root, and sudo is not installed: as root,\nin %s, run: %s\n' \
-                "$0" "$PWD" "$how" >&2
+                "$me" "$PWD" "$how" >&2
             exit 1
         fi
         if ! sudo -n true 2>/dev/null; then
             printf '%s: set-up installs packages as root, through sudo, which\nasks for your password.  Without sudo rights, have root run, in\n%s:\n  %s\n' \
-                "$0" "$PWD" "$how" >&2
-            sudo -v || { echo "$0: sudo refused: nothing was installed" >&2; exit 1; }
+                "$me" "$PWD" "$how" >&2
+            sudo -v || { echo "$me: sudo refused: nothing was installed" >&2; exit 1; }
         fi
         sudo=(sudo)
     fi
@@ -178,7 +180,7 @@ set_up() {
     if [ -z "$count" ]; then
         # No package lists yet, or stale ones.
         step "updating the package lists" apt-update "${apt[@]}" update
-        count=$(missing "$profiles") || { echo "$0: apt cannot install what debian/control declares" >&2; exit 1; }
+        count=$(missing "$profiles") || { echo "$me: apt cannot install what debian/control declares" >&2; exit 1; }
         [ "$count" -gt 0 ] || return 0
     fi
     before=$(installed)
@@ -194,7 +196,7 @@ set_up() {
 check() {
     local preset=$1
     step "configuring build/$preset" "configure-$preset" cmake --preset "$preset"
-    step "building build/$preset" "build-$preset" cmake --build --preset "$preset" --parallel
+    step "building build/$preset" "build-$preset" cmake --build --preset "$preset" --parallel "$(nproc)"
     step "testing build/$preset" "test-$preset" ctest --preset "$preset" --parallel "$(nproc)"
     ctest_summary "build/logs/test-$preset.log" >&2
 }
@@ -220,7 +222,7 @@ not_applied() {
 interrupted() {
     trap - INT TERM
     [ -z "$open_line" ] || echo >&2
-    echo "$0: interrupted" >&2
+    echo "$me: interrupted" >&2
     [ -z "$installing" ] || record
     exit 130
 }
@@ -240,13 +242,13 @@ main() {
     shift
     trap interrupted INT TERM
     set_up "$(profiles "$command")"
-    command -v cmake >/dev/null || { echo "$0: cmake was not found (Debian: cmake)" >&2; exit 1; }
+    command -v cmake >/dev/null || { echo "$me: cmake was not found (Debian: cmake)" >&2; exit 1; }
 
     case $command in
     run)
         # Only the program: no tests were asked for.
         step "configuring build/program" configure-program cmake --preset program
-        step "building build/program" build-program cmake --build --preset program --parallel
+        step "building build/program" build-program cmake --build --preset program --parallel "$(nproc)"
         exec build/program/mixdiv "$@"
         ;;
     test)
@@ -256,15 +258,15 @@ main() {
         for preset in test dynamic asan; do check "$preset"; done
         local skipped
         skipped=$(not_applied build/test build/dynamic build/asan)
-        [ -z "$skipped" ] || printf '%s: checks that applied to none of the builds:\n%s\n' "$0" "$skipped" >&2
+        [ -z "$skipped" ] || printf '%s: checks that applied to none of the builds:\n%s\n' "$me" "$skipped" >&2
         ;;
     bench)
-        [ "$(uname -m)" = x86_64 ] || { echo "$0: the benchmark's floor program is x86-64 code" >&2; exit 1; }
+        [ "$(uname -m)" = x86_64 ] || { echo "$me: the benchmark's floor program is x86-64 code" >&2; exit 1; }
         step "configuring build/program" configure-program cmake --preset program
-        step "building the benchmark" build-program cmake --build --preset program --parallel \
+        step "building the benchmark" build-program cmake --build --preset program --parallel "$(nproc)" \
             --target mixdiv startup printf_default printf_static f2c_plain floor
         step "configuring build/program-shared" configure-program-shared cmake --preset program-shared
-        step "building build/program-shared" build-program-shared cmake --build --preset program-shared --parallel
+        step "building build/program-shared" build-program-shared cmake --build --preset program-shared --parallel "$(nproc)"
         bench/measure.sh build/program/bench/startup build/program/mixdiv build/program-shared/mixdiv \
             build/program/bench/printf_default build/program/bench/printf_static build/program/bench/f2c_plain \
             build/program/bench/floor
@@ -284,14 +286,14 @@ package() {
     rm -rf "$release" build/debian
     mkdir -p "$release" build/debian
     step "configuring build/tarball" configure-tarball cmake --preset tarball
-    step "building build/tarball" build-tarball cmake --build --preset tarball --parallel
+    step "building build/tarball" build-tarball cmake --build --preset tarball --parallel "$(nproc)"
     step "packing the tarball" pack-tarball cpack --preset tarball
     local artifact archive why
     read -r artifact <build/tarball/artifact
     mv "build/tarball/packages/$artifact" "$release/"
     why=$(git rev-parse --git-dir 2>&1 >/dev/null) || {
         printf '%s: the Debian package is built from the source archive, which holds\nthe files git tracks, and git says: %s\n' \
-            "$0" "${why%%$'\n'*}" >&2
+            "$me" "${why%%$'\n'*}" >&2
         exit 1
     }
     step "making the source archive" source-archive cmake -D "DIRECTORY=$PWD/$release" -P build/tarball/SourceArchive.cmake

@@ -18,7 +18,8 @@ namespace {
 
 const std::string fixtures = MIXDIV_FIXTURES;
 
-// Runs the shell code after sourcing build.sh, in a scratch directory that
+// Runs the shell code after sourcing build.sh (as $0, the name its messages
+// go by), in a scratch directory that
 // is removed after, with the stand-ins first on PATH where stand_ins is
 // set, and args as $1, $2, ...  FAKE_ROOT is the scratch directory's
 // package database; every variable the code sets is exported.  The locale
@@ -30,12 +31,13 @@ child::Result script(const std::string &code, const std::vector<std::string> &ar
         "-u",
         "LC_ALL",
         "LANG=et_EE.UTF-8",
+        "FIXTURES=" + fixtures,
         MIXDIV_BASH,
         "-c",
-        "fixtures=$0 && work=$(mktemp -d) && trap 'rm -rf \"$work\"' EXIT && cd \"$work\" && "
+        "fixtures=$FIXTURES && work=$(mktemp -d) && trap 'rm -rf \"$work\"' EXIT && cd \"$work\" && "
         "mkdir fake && FAKE_ROOT=$PWD/fake && export FAKE_ROOT && touch fake/installed fake/missing fake/calls && " +
             path + "source " MIXDIV_BUILD_SCRIPT " && set -a && {\n" + code + "\n}",
-        fixtures};
+        "build.sh"};
     command.insert(command.end(), args.begin(), args.end());
     return child::run("/usr/bin/env", {.args = command});
 }
@@ -152,7 +154,7 @@ TEST(BuildScript, AFailedStepEndsTheCommandWhateverTheShellsOptions)
     const auto result = script("set +e +o pipefail && step 'doing it' doing sh -c 'echo first; echo last; exit 3'; "
                                "echo \"went on: $?\"");
     EXPECT_FALSE(holds(result.out, "went on")) << result.out;
-    EXPECT_TRUE(holds(result.err, ": doing it ... failed (")) << result.err;
+    EXPECT_TRUE(holds(result.err, "build.sh: doing it ... failed (")) << result.err;
     EXPECT_TRUE(holds(result.err, "\n    first\n    last\n")) << result.err;
     EXPECT_TRUE(holds(result.err, "doing it: failed; its output is in build/logs/doing.log\n")) << result.err;
     mixdiv::expect_exit(result, 1);
@@ -229,7 +231,7 @@ TEST(BuildScript, AnInterruptionEndsWithOneLineAndNotesWhatWasInstalled)
                "set_up nocheck; echo \"went on: $?\"",
                {}, true);
     EXPECT_EQ(result.out, "cmake\n");
-    EXPECT_TRUE(result.err.ends_with(" ...\n" + fixtures + ": interrupted\n")) << result.err;
+    EXPECT_TRUE(result.err.ends_with(" ...\nbuild.sh: interrupted\n")) << result.err;
     mixdiv::expect_exit(result, 130);
 }
 
