@@ -129,10 +129,12 @@ ctest_failures() {
     grep -Ev '^Internal ctest |^Test project |^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$|^$' "$1" || true
 }
 
-# The installed packages, one a line, sorted.
+# The installed packages, one a line, sorted: those half installed too, as
+# an interruption leaves them.
 installed() {
     # shellcheck disable=SC2016 # dpkg-query's own fields
-    dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n' | awk '$1 == "installed" { print $2 }' | LC_ALL=C sort
+    dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n' |
+        awk '$1 != "not-installed" && $1 != "config-files" { print $2 }' | LC_ALL=C sort
 }
 
 # Notes in build/installed-packages what is installed now that was not
@@ -176,12 +178,17 @@ set_up() {
         fi
         sudo=(sudo)
     fi
-    local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o Dpkg::Use-Pty=0)
+    local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q)
     if [ -z "$count" ]; then
         # No package lists yet, or stale ones.
         step "updating the package lists" apt-update "${apt[@]}" update
         count=$(missing "$profiles") || { echo "$me: apt cannot install what debian/control declares" >&2; exit 1; }
         [ "$count" -gt 0 ] || return 0
+    fi
+    # An install that an interruption cut short is finished first, as dpkg
+    # asks, or apt refuses to go on.
+    if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
+        step "finishing an interrupted install (dpkg --configure -a)" dpkg-configure "${sudo[@]}" dpkg --configure -a
     fi
     before=$(installed)
     installing=1

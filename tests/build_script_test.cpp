@@ -87,7 +87,7 @@ TEST_P(BuildScriptSetUp, InstallsWithAptAndNotesWhatItInstalled)
 }
 
 const std::string simulate = "apt-get -s -q --no-install-recommends -P nocheck build-dep ./\n";
-const std::string install = "apt-get -y -q -o Dpkg::Use-Pty=0 --no-install-recommends -P nocheck build-dep ./\n";
+const std::string install = "apt-get -y -q --no-install-recommends -P nocheck build-dep ./\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, BuildScriptSetUp,
@@ -100,18 +100,24 @@ INSTANTIATE_TEST_SUITE_P(
         Machine{.name = "as_root",
                 .machine = "touch fake/lists && printf 'cmake\\nlibf2c2-dev\\n' >fake/missing && FAKE_UID=0",
                 .status = 0,
-                .calls = simulate + install,
+                .calls = simulate + "dpkg --audit\n" + install,
                 .recorded = "earlier\ncmake\nlibf2c2-dev\n"},
+        Machine{.name = "interrupted_before",
+                .machine = "touch fake/lists && echo cmake >fake/missing && echo half >fake/audit && FAKE_UID=0",
+                .status = 0,
+                .calls = simulate + "dpkg --audit\ndpkg --configure -a\n" + install,
+                .recorded = "earlier\ncmake\n"},
         Machine{.name = "no_package_lists",
                 .machine = "echo cmake >fake/missing && FAKE_UID=0",
                 .status = 0,
-                .calls = simulate + "apt-get -y -q -o Dpkg::Use-Pty=0 update\n" + simulate + install,
+                .calls = simulate + "apt-get -y -q update\n" + simulate + "dpkg --audit\n" + install,
                 .recorded = "earlier\ncmake\n"},
         Machine{.name = "sudo_without_password",
                 .machine = "touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=nopasswd && "
                            "export FAKE_SUDO",
                 .status = 0,
-                .calls = simulate + "sudo -n true\nsudo env DEBIAN_FRONTEND=noninteractive " + install + install,
+                .calls = simulate + "sudo -n true\ndpkg --audit\nsudo env DEBIAN_FRONTEND=noninteractive " + install +
+                         install,
                 .recorded = "earlier\ncmake\n"},
         Machine{.name = "no_sudo_rights",
                 .machine = "touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=password && "
