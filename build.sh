@@ -64,6 +64,9 @@ profiles() {
 # make's "[ 45%]" and ctest's "12/80 Test #3".
 progress() {
     local terminal=$1 prefix=$2 line shown=
+    # It lasts as long as the step's command, which may finish its work
+    # after a Ctrl-C (apt does), and ends with it.
+    trap '' INT QUIT
     while IFS= read -r line; do
         printf '%s\n' "$line"
         [ -n "$terminal" ] || continue
@@ -179,16 +182,16 @@ set_up() {
         sudo=(sudo)
     fi
     local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q)
+    # An install that an interruption cut short is finished first, as dpkg
+    # asks, or apt refuses to go on.
+    if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
+        step "finishing an interrupted install (dpkg --configure -a)" dpkg-configure "${sudo[@]}" dpkg --configure -a
+    fi
     if [ -z "$count" ]; then
         # No package lists yet, or stale ones.
         step "updating the package lists" apt-update "${apt[@]}" update
         count=$(missing "$profiles") || { echo "$me: apt cannot install what debian/control declares" >&2; exit 1; }
         [ "$count" -gt 0 ] || return 0
-    fi
-    # An install that an interruption cut short is finished first, as dpkg
-    # asks, or apt refuses to go on.
-    if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
-        step "finishing an interrupted install (dpkg --configure -a)" dpkg-configure "${sudo[@]}" dpkg --configure -a
     fi
     before=$(installed)
     installing=1

@@ -7,6 +7,7 @@
 #include "mixdiv.hpp"
 
 #include <cstddef>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         Machine{.name = "no_package_lists",
                 .machine = "echo cmake >fake/missing && FAKE_UID=0",
                 .status = 0,
-                .calls = simulate + "apt-get -y -q update\n" + simulate + "dpkg --audit\n" + install,
+                .calls = simulate + "dpkg --audit\napt-get -y -q update\n" + simulate + install,
                 .recorded = "earlier\ncmake\n"},
         Machine{.name = "sudo_without_password",
                 .machine = "touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=nopasswd && "
@@ -258,7 +259,7 @@ TEST(BuildScript, HelpSaysWhatEachCommandDoesInEightyColumns)
         }
     }
     const auto wrong = child::run(MIXDIV_BUILD_SCRIPT, {.args = {"frobnicate"}});
-    EXPECT_EQ(WEXITSTATUS(wrong.status), 2);
+    mixdiv::expect_exit(wrong, 2);
     EXPECT_TRUE(holds(wrong.err, "usage: ")) << wrong.err;
 }
 
