@@ -5,7 +5,6 @@
 // upload of ./build.sh package.)
 
 #include "artifact.hpp"
-#include "child.hpp"
 #include "elf.hpp"
 #include "mixdiv.hpp"
 #include "packaging.hpp"
