@@ -201,12 +201,20 @@ set_up() {
     installing=
 }
 
+# Configures and builds a preset, a step each; the further arguments are
+# cmake --build's.
+build_preset() {
+    local preset=$1
+    shift
+    step "configuring build/$preset" "configure-$preset" cmake --preset "$preset"
+    step "building build/$preset" "build-$preset" cmake --build --preset "$preset" --parallel "$(nproc)" "$@"
+}
+
 # Configures, builds and tests a preset, a step each; prints ctest's
 # summary.
 check() {
     local preset=$1
-    step "configuring build/$preset" "configure-$preset" cmake --preset "$preset"
-    step "building build/$preset" "build-$preset" cmake --build --preset "$preset" --parallel "$(nproc)"
+    build_preset "$preset"
     step "testing build/$preset" "test-$preset" ctest --preset "$preset" --parallel "$(nproc)"
     ctest_summary "build/logs/test-$preset.log" >&2
 }
@@ -257,8 +265,7 @@ main() {
     case $command in
     run)
         # Only the program: no tests were asked for.
-        step "configuring build/program" configure-program cmake --preset program
-        step "building build/program" build-program cmake --build --preset program --parallel "$(nproc)"
+        build_preset program
         exec build/program/mixdiv "$@"
         ;;
     test)
@@ -272,11 +279,8 @@ main() {
         ;;
     bench)
         [ "$(uname -m)" = x86_64 ] || { echo "$me: the benchmark's floor program is x86-64 code" >&2; exit 1; }
-        step "configuring build/program" configure-program cmake --preset program
-        step "building the benchmark" build-program cmake --build --preset program --parallel "$(nproc)" \
-            --target mixdiv startup printf_default printf_static f2c_plain floor
-        step "configuring build/program-shared" configure-program-shared cmake --preset program-shared
-        step "building build/program-shared" build-program-shared cmake --build --preset program-shared --parallel "$(nproc)"
+        build_preset program --target mixdiv startup printf_default printf_static f2c_plain floor
+        build_preset program-shared
         bench/measure.sh build/program/bench/startup build/program/mixdiv build/program-shared/mixdiv \
             build/program/bench/printf_default build/program/bench/printf_static build/program/bench/f2c_plain \
             build/program/bench/floor
@@ -295,8 +299,7 @@ package() {
     local release=build/release
     rm -rf "$release" build/debian
     mkdir -p "$release" build/debian
-    step "configuring build/tarball" configure-tarball cmake --preset tarball
-    step "building build/tarball" build-tarball cmake --build --preset tarball --parallel "$(nproc)"
+    build_preset tarball
     step "packing the tarball" pack-tarball cpack --preset tarball
     local artifact archive why
     read -r artifact <build/tarball/artifact
