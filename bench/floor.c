@@ -2,7 +2,8 @@
    x86-64 Linux system calls, made directly. */
 static const char line[] = "      13.50\n";
 
-void _start(void)
+/* The entry point the linker looks for, as there is no C library to start. */
+void _start(void) /* NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp) */
 {
     long result;
     __asm__ volatile("syscall"
