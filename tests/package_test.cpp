@@ -1,8 +1,8 @@
 // The Debian package, as the fixture debian-package built it from the
 // source archive with dpkg-buildpackage: its fields and files, its
-// dynamically linked program, which runs where it is unpacked, its manual
-// page dated by the changelog, and the upload it makes.  (lintian judges the
-// upload of ./build.sh package.)
+// dynamically linked program, which runs where it is unpacked, and the
+// upload it makes.  Its dates are dates_test.cpp's; lintian judges the
+// upload of ./build.sh package.
 
 #include "artifact.hpp"
 #include "elf.hpp"
@@ -10,7 +10,6 @@
 #include "packaging.hpp"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -102,33 +101,6 @@ TEST(Package, HoldsItsFilesAsPolicyHasThemAndItsDynamicallyLinkedProgramRuns)
     EXPECT_NE(binary.segment(PT_INTERP), nullptr) << "not dynamically linked";
     EXPECT_TRUE(binary.has_tag(DT_NEEDED)) << "needs no shared library";
     mixdiv::expect_normal(mixdiv::run((root / "usr/bin/mixdiv").string(), {}));
-}
-
-TEST(Package, ManualPageIsDatedByTheChangelog)
-{
-    const fs::path deb = built("mixdiv_", ".deb");
-    ASSERT_FALSE(deb.empty());
-    const ScratchDir scratch;
-    const fs::path root = scratch.path() / "root";
-    tool(MIXDIV_DPKG_DEB, {"--extract", deb.string(), root.string()});
-    const fs::path manual = root / "usr/share/man/man1/mixdiv.1";
-    tool(MIXDIV_GZIP, {"--decompress", manual.string() + ".gz"});
-    // ".TH MIXDIV 1 2026-12-20 ...": the day, in UTC, of the latest entry.
-    std::istringstream heading(mixdiv::read_file(manual.string()));
-    std::string macro;
-    std::string title;
-    std::string section;
-    std::string day;
-    heading >> macro >> title >> section >> day;
-    ASSERT_EQ(macro, ".TH");
-
-    const std::time_t epoch =
-        std::stoll(tool(MIXDIV_DPKG_PARSECHANGELOG, {"--file", packaging::changelog, "--show-field", "Timestamp"}));
-    std::tm utc{};
-    ASSERT_NE(::gmtime_r(&epoch, &utc), nullptr);
-    std::string expected(10, '\0');
-    expected.resize(std::strftime(expected.data(), expected.size() + 1, "%Y-%m-%d", &utc));
-    EXPECT_EQ(day, expected);
 }
 
 // The .changes of the binary upload names the package, its debugging
