@@ -19,7 +19,12 @@
 #                           the documentation directory's files in the tarball
 #   MIXDIV_SOURCE_ARCHIVE   the source archive's name, without .tar.gz, which
 #                           is also the name of the directory it holds
-block(PROPAGATE MIXDIV_ARTIFACT MIXDIV_INSTALLED_DOCUMENTS MIXDIV_PACKAGED_DOCUMENTS MIXDIV_SOURCE_ARCHIVE)
+#   MIXDIV_NOTICED_LIBRARIES
+#                           the libraries whose notices the self-contained
+#                           build carries: libf2c, glibc and libgcc, in that
+#                           order
+block(PROPAGATE MIXDIV_ARTIFACT MIXDIV_INSTALLED_DOCUMENTS MIXDIV_PACKAGED_DOCUMENTS MIXDIV_SOURCE_ARCHIVE
+                MIXDIV_NOTICED_LIBRARIES)
 
 set(MIXDIV_SOURCE_ARCHIVE "mixdiv-${PROJECT_VERSION}")
 
@@ -42,6 +47,7 @@ if(MIXDIV_STATIC)
       WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
       VERBATIM)
     add_custom_target(notices ALL DEPENDS "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES")
+    set(MIXDIV_NOTICED_LIBRARIES "${F2C_STATIC_LIBRARY}" "${c_library}" "${gcc_library}")
     install(FILES "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
     list(APPEND MIXDIV_INSTALLED_DOCUMENTS THIRD-PARTY-NOTICES)
   else()

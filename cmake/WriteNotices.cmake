@@ -37,6 +37,7 @@ installed_by("${C_LIBRARY}" libc)
 installed_by("${GCC_LIBRARY}" gcc)
 file(READ "${f2c_COPYRIGHT}" f2c_text)
 file(READ "${libc_COPYRIGHT}" libc_text)
+file(READ "${gcc_COPYRIGHT}" gcc_text)
 file(READ "${LGPL}" lgpl_text)
 string(REPEAT "=" 78 rule)
 
@@ -51,7 +52,8 @@ LICENSE) it contains parts of these libraries, as Debian's packages built them:
 
 libgcc (with libgcc_eh and GCC's start-up files) is under the GPL version 3
 or later with the GCC Runtime Library Exception, version 3.1, which allows it
-to be linked into a program under any terms.
+to be linked into a program under any terms; its copyright file ends these
+notices.
 
 ${rule}
 libf2c: copyright and permission notice (${f2c_COPYRIGHT})
@@ -86,4 +88,9 @@ ${rule}
 GNU Lesser General Public License, version 2.1 (${LGPL})
 ${rule}
 
-${lgpl_text}")
+${lgpl_text}
+${rule}
+libgcc: copyright file (${gcc_COPYRIGHT})
+${rule}
+
+${gcc_text}")

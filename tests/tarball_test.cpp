@@ -6,8 +6,10 @@
 #include "mixdiv.hpp"
 #include "packaging.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -58,6 +60,37 @@ TEST(Tarball, HoldsTheSelfContainedProgramItsManualAndItsNotices)
     }
     const std::string source = "apt-get source " + packaging::c_library_source + "=";
     EXPECT_NE(notices.find(source), std::string::npos) << "the notices do not say \"" << source << '"';
+}
+
+// The library each notice is of, in the order of packaging::noticed_libraries.
+const std::vector<std::string> noticed_names = {"libf2c", "the GNU C Library", "libgcc"};
+
+// Each library linked is named with the package that installed it and that
+// package's version, and its package's copyright file is there whole.
+TEST(Tarball, NoticesNameEachLibrarysPackageVersionAndCopyright)
+{
+    ASSERT_EQ(packaging::noticed_libraries.size(), noticed_names.size());
+    const ScratchDir scratch;
+    const fs::path tarball = package(scratch.path());
+    const std::string top =
+        packaging::artifact.substr(0, packaging::artifact.size() - std::string(".tar.gz").size()) + "/";
+    const std::string notices = tool(MIXDIV_TAR, {"--extract", "--to-stdout", "--file", tarball.string(),
+                                                  top + "share/doc/mixdiv/THIRD-PARTY-NOTICES"});
+    for (std::size_t i = 0; i < noticed_names.size(); ++i) {
+        const std::string &library = packaging::noticed_libraries.at(i);
+        SCOPED_TRACE(noticed_names.at(i) + ": " + library);
+        // "libc6-dev:amd64: /usr/lib/x86_64-linux-gnu/libc.a"
+        const std::string owner = tool(MIXDIV_DPKG_QUERY, {"--search", fs::canonical(library).string()});
+        const std::string qualified = owner.substr(0, owner.find(": "));
+        const std::string name = qualified.substr(0, qualified.find(':'));
+        const std::string version = tool(MIXDIV_DPKG_QUERY, {"--show", "--showformat=${Version}", qualified});
+        std::string line = "  ";
+        line.append(noticed_names.at(i)).append(", from ").append(name).append(" ").append(version).append(" (");
+        EXPECT_NE(notices.find(line), std::string::npos) << "no line \"" << line << '"';
+        const std::string copyright = mixdiv::read_file("/usr/share/doc/" + name + "/copyright");
+        ASSERT_FALSE(copyright.empty()) << name << " has no copyright file";
+        EXPECT_NE(notices.find(copyright), std::string::npos) << "without " << name << "'s copyright file";
+    }
 }
 
 } // namespace
