@@ -292,9 +292,10 @@ main() {
 }
 
 # Into build/release: the tarball from the self-contained build, the source
-# archive, the Debian package that dpkg-buildpackage builds from it in
-# build/debian (with its debugging symbols, .buildinfo and .changes),
-# checked by lintian, and SHA256SUMS over them; their paths printed.
+# archive, the Debian upload that dpkg-buildpackage builds from it in
+# build/debian (the source package, the binary package with its debugging
+# symbols, the .buildinfo and the .changes over them), checked by lintian,
+# and SHA256SUMS over them; their paths printed.
 package() {
     local release=build/release
     rm -rf "$release" build/debian
@@ -312,8 +313,10 @@ package() {
     step "making the source archive" source-archive cmake -D "DIRECTORY=$PWD/$release" -P build/tarball/SourceArchive.cmake
     read -r archive <build/tarball/source-archive
     step "building the Debian package" debian \
-        cmake -D "SOURCE_ARCHIVE=$PWD/$release/$archive.tar.gz" -D "DIRECTORY=$PWD/build/debian" -P cmake/DebianPackage.cmake
-    mv build/debian/*.deb build/debian/*.buildinfo build/debian/*.changes "$release/"
+        cmake -D "SOURCE_ARCHIVE=$PWD/$release/$archive.tar.gz" -D "DIRECTORY=$PWD/build/debian" -D FULL=ON \
+        -P cmake/DebianPackage.cmake
+    mv build/debian/*.dsc build/debian/*.tar.* build/debian/*.deb build/debian/*.buildinfo build/debian/*.changes \
+        "$release/"
     # Any tag fails the step.  Its temporary files in the build tree.
     mkdir -p build/tmp
     step "checking the upload with lintian" lintian env TMPDIR="$PWD/build/tmp" \

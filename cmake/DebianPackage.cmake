@@ -2,8 +2,9 @@
 # archive SOURCE_ARCHIVE, which holds the directory NAME, into DIRECTORY and
 # runs `dpkg-buildpackage -us -uc -b` there, which writes the .deb, its
 # -dbgsym package, the .buildinfo and the .changes beside the unpacked tree,
-# in DIRECTORY.  HOST_TYPE, where set, is the GNU triplet to cross-build
-# for.  dpkg-buildpackage reads DEB_BUILD_OPTIONS and DEB_BUILD_PROFILES
+# in DIRECTORY.  FULL, where on, makes the upload hold the source package
+# too (the .dsc and its tarball), as an upload to Debian does.  HOST_TYPE,
+# where set, is the GNU triplet to cross-build for.  dpkg-buildpackage reads DEB_BUILD_OPTIONS and DEB_BUILD_PROFILES
 # (nocheck: without the suite) and SOURCE_DATE_EPOCH (else the changelog's
 # date) from the environment.
 #
@@ -25,7 +26,10 @@ file(ARCHIVE_EXTRACT INPUT "${SOURCE_ARCHIVE}" DESTINATION "${DIRECTORY}")
 if(NOT EXISTS "${tree}/debian/rules")
   message(FATAL_ERROR "${SOURCE_ARCHIVE} has no ${NAME}/debian/rules")
 endif()
-set(options -us -uc -b)
+set(options -us -uc)
+if(NOT FULL)
+  list(APPEND options -b)
+endif()
 if(HOST_TYPE)
   list(APPEND options "--host-type=${HOST_TYPE}")
 endif()

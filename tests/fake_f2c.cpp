@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+// libf2c's own names, reserved as they are.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
 #if FAKE_CURSOR == 8
 std::int64_t f__cursor;
@@ -18,3 +20,4 @@ std::int32_t f__hiwater;
 // Something defined, so that every stand-in is a library of its own.
 int fake_f2c_marker;
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
