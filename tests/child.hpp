@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/resource.h>
@@ -101,6 +103,16 @@ struct Result {
 // Runs program under setup; a child still running after its time limit is
 // killed and reported as timed out.
 Result run(const std::string &program, const Setup &setup);
+
+// Whether libfaketime is preloaded into every child, as by faketime(1) and
+// reprotest's time variation: it opens descriptors of its own as a program
+// starts.
+inline bool libfaketime_preloaded()
+{
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the suite does not change its environment
+    const char *preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::string_view(preload).find("libfaketime") != std::string_view::npos;
+}
 
 // The bytes a data input holds.
 inline constexpr const char *input_bytes = "27 2.0\n";

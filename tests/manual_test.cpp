@@ -13,7 +13,13 @@ namespace {
 
 child::Result rendered(const std::string &program, const std::vector<std::string> &args)
 {
-    std::vector<std::string> command{"-E", "env", "LC_ALL=C.UTF-8", "LANGUAGE=", program};
+    std::vector<std::string> command{"-E", "env", "LC_ALL=C.UTF-8", "LANGUAGE="};
+    // man-db's sandbox refuses the calls libfaketime makes in its filters,
+    // which then fail.
+    if (child::libfaketime_preloaded()) {
+        command.emplace_back("MAN_DISABLE_SECCOMP=1");
+    }
+    command.push_back(program);
     command.insert(command.end(), args.begin(), args.end());
     return child::run(packaging::cmake, {.args = command});
 }

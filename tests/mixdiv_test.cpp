@@ -181,6 +181,9 @@ class WriteError : public testing::TestWithParam<LostLine> {};
 
 TEST_P(WriteError, IsReportedWithItsReason)
 {
+    if (GetParam().output == child::Output::closed && child::libfaketime_preloaded()) {
+        GTEST_SKIP() << "libfaketime, preloaded, opens a descriptor as the program starts, which takes the closed fd 1";
+    }
     const auto result = run({.output = GetParam().output, .ignored_signals = {SIGPIPE}});
     mixdiv::expect_run(result, "", GetParam().message, 1);
 }
