@@ -291,6 +291,32 @@ main() {
     esac
 }
 
+# The tags that stand on the upload, each explained in HACKING.md: one
+# release's lintian speaks of another release's tools.  Without the file
+# and line they point at.
+standing_tags='W: mixdiv source: newer-standards-version 4.7.4 (current is 4.6.2)
+W: mixdiv source: newer-standards-version 4.7.4 (current is 4.7.2)
+P: mixdiv source: package-uses-old-debhelper-compat-version 13
+P: mixdiv source: redundant-priority-optional-field
+P: mixdiv source: redundant-rules-requires-root-no-field'
+
+# lintian on the upload, every kind of tag shown: any tag but those that
+# stand fails it, and so does lintian's own failure.
+lint_upload() {
+    local output status=0 unexplained
+    output=$(lintian --pedantic --display-info --display-experimental \
+        --fail-on info,pedantic,experimental,warning,error "$@" 2>&1) || status=$?
+    printf '%s\n' "$output"
+    # 2: it found tags.
+    [ "$status" -eq 0 ] || [ "$status" -eq 2 ] || return "$status"
+    unexplained=$(printf '%s\n' "$output" | grep -E '^[EWIPX]: ' | sed -E 's/ \[[^]]*\]$//' |
+        grep -vxF "$standing_tags") || true
+    if [ -n "$unexplained" ]; then
+        printf '%s: lintian found tags that do not stand:\n%s\n' "$me" "$unexplained"
+        return 1
+    fi
+}
+
 # Into build/release: the tarball from the self-contained build, the source
 # archive, the Debian upload that dpkg-buildpackage builds from it in
 # build/debian (the source package, the binary package with its debugging
@@ -317,11 +343,9 @@ package() {
         -P cmake/DebianPackage.cmake
     mv build/debian/*.dsc build/debian/*.tar.* build/debian/*.deb build/debian/*.buildinfo build/debian/*.changes \
         "$release/"
-    # Any tag fails the step.  Its temporary files in the build tree.
+    # Its temporary files in the build tree.
     mkdir -p build/tmp
-    step "checking the upload with lintian" lintian env TMPDIR="$PWD/build/tmp" \
-        lintian --pedantic --display-info --display-experimental --fail-on info,pedantic,experimental,warning,error \
-        "$release"/*.changes
+    TMPDIR="$PWD/build/tmp" step "checking the upload with lintian" lintian lint_upload "$release"/*.changes
     local sums
     sums=$(cd "$release" && find . -maxdepth 1 -type f -printf '%P\0' | sort -z | xargs -0 sha256sum --)
     printf '%s\n' "$sums" >"$release/SHA256SUMS"

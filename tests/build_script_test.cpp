@@ -1,7 +1,7 @@
 // build.sh's own logic, sourced and run in a scratch directory: set-up over
 // stand-ins for apt-get, dpkg-query, sudo and id; a step's log, status and
 // progress; ctest's account of a run; the checks that applied to no build;
-// an interruption; the help.
+// lintian's tags on the upload; an interruption; the help.
 
 #include "child.hpp"
 #include "mixdiv.hpp"
@@ -224,6 +224,64 @@ TEST(BuildScript, NamesEachCheckThatAppliedToNoBuildOnce)
               " * lintian, lintian was not found (Debian: lintian)\n"
               " * manual, groff or man was not found (Debian: groff-base, man-db)\n");
 }
+
+// What lintian says of the upload, and whether the upload passes: only the
+// tags that stand, each without the line it points at, let it through.
+struct Lint {
+    std::string name;
+    std::string tags; // what the stand-in lintian prints
+    int lintian_status;
+    int status;
+    std::string named{}; // in what lint_upload says, where it fails on tags
+};
+
+void PrintTo(const Lint &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class BuildScriptLint : public testing::TestWithParam<Lint> {};
+
+TEST_P(BuildScriptLint, PassesOnlyTheTagsThatStand)
+{
+    const Lint &row = GetParam();
+    const auto result = script("printf '%s' \"$1\" >fake/lintian && echo \"$2\" >fake/lintian-status && "
+                               "lint_upload build/release/mixdiv.changes",
+                               {row.tags, std::to_string(row.lintian_status)}, true);
+    mixdiv::expect_exit(result, row.status);
+    EXPECT_TRUE(holds(result.out, row.tags)) << "lintian's own words are not kept:\n" << result.out;
+    EXPECT_TRUE(holds(result.out, row.named)) << result.out;
+}
+
+const std::string standing = "W: mixdiv source: newer-standards-version 4.7.4 (current is 4.7.2)\n"
+                             "P: mixdiv source: package-uses-old-debhelper-compat-version 13\n"
+                             "P: mixdiv source: redundant-priority-optional-field [debian/control:3]\n"
+                             "P: mixdiv source: redundant-rules-requires-root-no-field [debian/control:33]\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Uploads, BuildScriptLint,
+    testing::Values(Lint{.name = "no_tag", .tags = "", .lintian_status = 0, .status = 0},
+                    Lint{.name = "tags_that_stand",
+                         .tags = "running with root privileges is not recommended!\n" + standing +
+                                 "N: 0 hints overridden\n",
+                         .lintian_status = 2,
+                         .status = 0},
+                    Lint{.name = "another_tag",
+                         .tags = standing + "W: mixdiv source: missing-license-paragraph-in-dep5-copyright "
+                                            "bsd-3-clause [debian/copyright:8]\n",
+                         .lintian_status = 2,
+                         .status = 1,
+                         .named = "stand:\nW: mixdiv source: missing-license-paragraph-in-dep5-copyright "
+                                  "bsd-3-clause\n"},
+                    Lint{.name = "standing_tags_in_another_version",
+                         .tags = "W: mixdiv source: newer-standards-version 4.9.9 (current is 4.7.2)\n"
+                                 "P: mixdiv source: package-uses-old-debhelper-compat-version 12\n",
+                         .lintian_status = 2,
+                         .status = 1,
+                         .named = "stand:\nW: mixdiv source: newer-standards-version 4.9.9 (current is 4.7.2)\n"
+                                  "P: mixdiv source: package-uses-old-debhelper-compat-version 12\n"},
+                    Lint{.name = "lintian_failing", .tags = "", .lintian_status = 1, .status = 1}),
+    testing::PrintToStringParamName());
 
 // Interrupted during set-up's install, the command ends with one line and
 // status 130, and what was installed by then is noted.
