@@ -4,9 +4,10 @@
 # -dbgsym package, the .buildinfo and the .changes beside the unpacked tree,
 # in DIRECTORY.  FULL, where on, makes the upload hold the source package
 # too (the .dsc and its tarball), as an upload to Debian does.  HOST_TYPE,
-# where set, is the GNU triplet to cross-build for.  dpkg-buildpackage reads DEB_BUILD_OPTIONS and DEB_BUILD_PROFILES
-# (nocheck: without the suite) and SOURCE_DATE_EPOCH (else the changelog's
-# date) from the environment.
+# where set, is the GNU triplet to cross-build for.  dpkg-buildpackage
+# reads DEB_BUILD_OPTIONS and DEB_BUILD_PROFILES (nocheck: without the
+# suite) and SOURCE_DATE_EPOCH (else the changelog's date) from the
+# environment.
 #
 # Included, with those set, by the script of the same name that configuring
 # writes into a shared-library build's directory.  Or run by itself, NAME then following from the archive's file name:
