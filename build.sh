@@ -83,7 +83,7 @@ progress() {
 
 # Runs a step, the arguments after its description ($1) and its log's name
 # ($2): says what it does, keeps its output in build/logs/NAME.log (with
-# --verbose, shows it) and ends its line with how long it took.  A failed
+# --verbose, shows it too) and ends its line with how long it took.  A failed
 # step shows its log's last lines (a test step: ctest's account of the
 # failed tests) and ends the command with status 1.
 step() {
@@ -92,7 +92,8 @@ step() {
     mkdir -p build/logs
     if [ -n "$verbose" ]; then
         echo "$me: $what" >&2
-        "$@" </dev/null >&2 || status=$?
+        { "$@" 2>&1 </dev/null; } > >(tee "$log" >&2) || status=$?
+        wait $! || true
     else
         [ ! -t 2 ] || terminal=1
         printf '%s: %s ...' "$me" "$what" >&2
@@ -320,8 +321,9 @@ lint_upload() {
 # Into build/release: the tarball from the self-contained build, the source
 # archive, the Debian upload that dpkg-buildpackage builds from it in
 # build/debian (the source package, the binary package with its debugging
-# symbols, the .buildinfo and the .changes over them), checked by lintian,
-# and SHA256SUMS over them; their paths printed.
+# symbols, the .buildinfo and the .changes over them), its build log checked
+# by blhc and the upload by lintian, and SHA256SUMS over them; their paths
+# printed.
 package() {
     local release=build/release
     rm -rf "$release" build/debian
@@ -343,6 +345,9 @@ package() {
         -P cmake/DebianPackage.cmake
     mv build/debian/*.dsc build/debian/*.tar.* build/debian/*.deb build/debian/*.buildinfo build/debian/*.changes \
         "$release/"
+    # The package build's log, as Debian's buildds check it: every compiler
+    # and linker command with the hardening flags.
+    step "checking the build log with blhc" blhc blhc --all build/logs/debian.log
     # Its temporary files in the build tree.
     mkdir -p build/tmp
     TMPDIR="$PWD/build/tmp" step "checking the upload with lintian" lintian lint_upload "$release"/*.changes
