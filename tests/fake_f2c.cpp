@@ -2,7 +2,10 @@
 // f__hiwater defined in FAKE_CURSOR and FAKE_HIWATER bytes, or, for 0, not
 // at all.
 
+// The row with neither definition uses no fixed-width type.
+#if FAKE_CURSOR != 0 || FAKE_HIWATER != 0
 #include <cstdint>
+#endif
 
 // libf2c's own names, reserved as they are.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
