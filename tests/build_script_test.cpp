@@ -51,7 +51,7 @@ bool holds(const std::string &text, const std::string &part)
 struct Machine {
     std::string name;
     std::string machine; // shell code that sets up the stand-ins
-    int status;
+    int status = 0;
     std::string calls;    // what apt-get and sudo were asked, in order
     std::string recorded; // build/installed-packages after
     std::string said{};   // on standard error, where it matters
@@ -230,8 +230,8 @@ TEST(BuildScript, NamesEachCheckThatAppliedToNoBuildOnce)
 struct Lint {
     std::string name;
     std::string tags; // what the stand-in lintian prints
-    int lintian_status;
-    int status;
+    int lintian_status = 0;
+    int status = 0;
     std::string named{}; // in what lint_upload says, where it fails on tags
 };
 

@@ -9,14 +9,17 @@
 #include "mixdiv.hpp"
 #include "packaging.hpp"
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+#ifndef MIXDIV_STATIC
+#include <fstream>
+#include <ios>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -80,7 +83,7 @@ std::set<std::string> member_stamps(const fs::path &archive)
 struct Dating {
     std::string name;
     std::vector<std::string> environment;
-    bool by_changelog;
+    bool by_changelog = false;
 };
 
 void PrintTo(const Dating &dating, std::ostream *out)

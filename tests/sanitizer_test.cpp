@@ -3,6 +3,7 @@
 // preset sets), or else those its configuration asked for.  A build that
 // only says it is instrumented passes nothing here.
 
+#include "child.hpp"
 #include "elf.hpp"
 #include "mixdiv.hpp"
 
