@@ -1,7 +1,7 @@
 // Which sanitizers instrument the program, shown by the program itself:
 // those the test run expects (MIXDIV_EXPECT_SANITIZERS, which the asan test
-// preset sets), or else those its configuration asked for.  A build that
-// only says it is instrumented passes nothing here.
+// preset sets), or else those its configuration asked for: a preset's
+// option alone proves nothing.
 
 #include "child.hpp"
 #include "elf.hpp"
