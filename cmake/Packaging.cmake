@@ -38,19 +38,15 @@ if(MIXDIV_STATIC)
   execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-libgcc-file-name
     OUTPUT_VARIABLE gcc_library OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(lgpl /usr/share/common-licenses/LGPL-2.1)
-  set(dpkg_database)
-  if(EXISTS /var/lib/dpkg/status)
-    set(dpkg_database /var/lib/dpkg/status)
-  endif()
   if(DPKG_QUERY AND IS_ABSOLUTE "${c_library}" AND IS_ABSOLUTE "${gcc_library}" AND EXISTS "${lgpl}")
     add_custom_command(OUTPUT THIRD-PARTY-NOTICES
       COMMAND "${CMAKE_COMMAND}" -D OUTPUT=THIRD-PARTY-NOTICES -D "DPKG_QUERY=${DPKG_QUERY}"
               -D "F2C_LIBRARY=${F2C_STATIC_LIBRARY}" -D "C_LIBRARY=${c_library}" -D "GCC_LIBRARY=${gcc_library}"
               -D "LGPL=${lgpl}" -P "${PROJECT_SOURCE_DIR}/cmake/WriteNotices.cmake"
-      # As the program is linked again after an install (dpkg's database),
-      # so its notices are written again, with the versions installed now.
+      # As the program is linked again after an install, so its notices are
+      # written again, with the versions installed now.
       DEPENDS "${PROJECT_SOURCE_DIR}/cmake/WriteNotices.cmake" "${F2C_STATIC_LIBRARY}" "${c_library}" "${gcc_library}"
-              ${dpkg_database}
+              ${MIXDIV_DPKG_DATABASE}
       WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
       VERBATIM)
     add_custom_target(notices ALL DEPENDS "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES")

@@ -130,8 +130,8 @@ TEST_P(SourceDate, DatesTheTarballAndAPlainInstall)
     const fs::path tarball = scratch.path() / "tarball" / packaging::artifact;
     EXPECT_EQ(member_stamps(tarball), std::set<std::string>{utc(epoch, "%Y-%m-%d %H:%M:%S")});
     tool(MIXDIV_TAR, {"--extract", "--file", tarball.string(), "--directory", scratch.path().string()});
-    const std::string top = packaging::artifact.substr(0, packaging::artifact.size() - std::string(".tar.gz").size());
-    EXPECT_EQ(manual_day(scratch.path() / top / "share/man/man1/mixdiv.1.gz"), utc(epoch, "%Y-%m-%d"))
+    EXPECT_EQ(manual_day(scratch.path() / packaging::artifact_directory / "share/man/man1/mixdiv.1.gz"),
+              utc(epoch, "%Y-%m-%d"))
         << "the tarball's manual page";
 
     std::vector<std::string> environment = dating.environment;

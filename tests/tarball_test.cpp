@@ -27,8 +27,7 @@ TEST(Tarball, HoldsTheSelfContainedProgramItsManualAndItsNotices)
     const fs::path tarball = package(scratch.path());
     ASSERT_TRUE(fs::is_regular_file(tarball)) << "no " << tarball;
 
-    const std::string top =
-        packaging::artifact.substr(0, packaging::artifact.size() - std::string(".tar.gz").size()) + "/";
+    const std::string top = packaging::artifact_directory + "/";
     std::string expected;
     for (const char *entry : {"", "bin/", "bin/mixdiv", "share/", "share/doc/", "share/doc/mixdiv/"}) {
         expected += top + entry + "\n";
@@ -72,8 +71,7 @@ TEST(Tarball, NoticesNameEachLibrarysPackageVersionAndCopyright)
     ASSERT_EQ(packaging::noticed_libraries.size(), noticed_names.size());
     const ScratchDir scratch;
     const fs::path tarball = package(scratch.path());
-    const std::string top =
-        packaging::artifact.substr(0, packaging::artifact.size() - std::string(".tar.gz").size()) + "/";
+    const std::string top = packaging::artifact_directory + "/";
     const std::string notices = tool(MIXDIV_TAR, {"--extract", "--to-stdout", "--file", tarball.string(),
                                                   top + "share/doc/mixdiv/THIRD-PARTY-NOTICES"});
     for (std::size_t i = 0; i < noticed_names.size(); ++i) {
