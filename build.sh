@@ -16,8 +16,12 @@ set -euo pipefail
 # The name its messages go by.
 me=${0##*/}
 verbose=
+# Whether standard error is a terminal, where a step shows its progress.
+terminal=
 # Whether the screen's last line is a step's, still open.
 open_line=
+# The command of the step under way.
+running=
 # While set-up installs: the packages installed before.
 installing=
 before=
@@ -35,6 +39,9 @@ builds it under build/ and runs it:
   bench    build, then measure start-up against other programs
   package  make the release artifacts in build/release and print their
            paths: tarball, source archive, Debian package and upload
+  setup COMMAND
+           only set up what COMMAND needs: as root, for a user without
+           sudo rights, in their clone, which stays theirs
 
 Each step's output goes to a log in build/logs/; --verbose shows it
 instead.  What set-up installed is listed in build/installed-packages:
@@ -44,7 +51,7 @@ EOF
 }
 
 usage() {
-    echo "usage: $me [--verbose] run|test|bench|package (--help says more)" >&2
+    echo "usage: $me [--verbose] run|test|bench|package|setup COMMAND (--help says more)" >&2
     exit 2
 }
 
@@ -58,54 +65,70 @@ profiles() {
     esac
 }
 
-# Copies its input (a step's output) to its output, the log; where its
-# first argument says the screen is a terminal, it shows the latest
-# progress the tool reports after the step's line, its second argument:
-# make's "[ 45%]" and ctest's "12/80 Test #3".
-progress() {
-    local terminal=$1 prefix=$2 line shown=
-    # It lasts as long as the step's command, which may finish its work
-    # after a Ctrl-C (apt does), and ends with it.
-    trap '' INT QUIT
-    while IFS= read -r line; do
-        printf '%s\n' "$line"
-        [ -n "$terminal" ] || continue
-        case $line in
-        '['*'%]'*) shown=${line%%\]*} shown=${shown#\[} ;;
-        *' Test '*'#'*) shown=${line%% Test *} ;;
-        *) continue ;;
-        esac
-        printf '\r%s %s\033[K' "$prefix" "${shown// /}" >&2
-    done
-    # The line as it was, for the step to end.
-    [ -z "$shown" ] || printf '\r%s\033[K' "$prefix" >&2
+# The latest progress a step's tool reported in its log ($1), as the step's
+# line shows it: make's "[ 45%]", ninja's "[12/80]", ctest's "12/80 Test
+# #3", apt's status lines (APT::Status-Fd) "dlstatus:1:9.5:..." and
+# "pmstatus:cmake:45.4:...".
+progress_of() {
+    awk -F: '
+        /^\[ *[0-9]+%\]/ { shown = $0; sub(/^\[ */, "", shown); sub(/\].*/, "", shown) }
+        /^\[[0-9]+\/[0-9]+\]/ { shown = $0; sub(/^\[/, "", shown); sub(/\].*/, "", shown) }
+        /^ *[0-9]+\/[0-9]+ Test +#/ { shown = $0; sub(/^ */, "", shown); sub(/ .*/, "", shown) }
+        /^dlstatus:/ { shown = sprintf("downloading %d%%", $3) }
+        /^pmstatus:/ { shown = sprintf("%d%%", $3) }
+        END { print shown }' "$1"
 }
 
 # Runs a step, the arguments after its description ($1) and its log's name
 # ($2): says what it does, keeps its output in build/logs/NAME.log (with
-# --verbose, shows it too) and ends its line with how long it took.  A failed
-# step shows its log's last lines (a test step: ctest's account of the
-# failed tests) and ends the command with status 1.
+# --verbose, shows it too) and ends its line with how long it took.  On a
+# terminal, the line shows the latest progress in the log as the step goes.
+# A failed step shows its log's last lines (a test step: ctest's account of
+# the failed tests) and ends the command with status 1.
+#
+# The command runs in the background, with Ctrl-C's signals as the shell
+# found them, and the shell waits for it: so an interruption is answered at
+# once, and only this shell draws on the screen.
 step() {
-    local what=$1 name=$2 log=build/logs/$2.log start=$SECONDS status=0 terminal=
+    local what=$1 name=$2 log=build/logs/$2.log start=$SECONDS status=0 tee='' shown='' out
     shift 2
     mkdir -p build/logs
     if [ -n "$verbose" ]; then
         echo "$me: $what" >&2
-        { "$@" 2>&1 </dev/null; } > >(tee "$log" >&2) || status=$?
-        wait $! || true
+        # A Ctrl-C must not end the copy while the command still writes:
+        # apt, which finishes what it started, would die of SIGPIPE.
+        exec {out}> >(trap '' INT QUIT && exec tee "$log" >&2)
+        tee=$!
     else
-        [ ! -t 2 ] || terminal=1
         printf '%s: %s ...' "$me" "$what" >&2
         open_line=1
-        # In a group, so that this shell starts the reader and can wait for
-        # it: the whole output is in the log before the log is read.  Only
-        # the group's standard output goes to the reader, so that the
-        # interruption's line reaches the screen.
-        { "$@" 2>&1 </dev/null; } > >(progress "$terminal" "$me: $what ..." >"$log") || status=$?
-        wait $! || true
-        open_line=
+        exec {out}>"$log"
     fi
+    (trap - INT QUIT && exec "$@") >&"$out" 2>&1 </dev/null {out}>&- &
+    running=$!
+    exec {out}>&-
+    if [ -n "$terminal" ] && [ -z "$verbose" ]; then
+        # Drawn again each second until the command ends.
+        local tick ended
+        while :; do
+            sleep 1 >/dev/null 2>&1 &
+            tick=$!
+            status=0
+            wait -n -p ended "$running" "$tick" || status=$?
+            [ "$ended" != "$running" ] || break
+            shown=$(progress_of "$log")
+            [ -z "$shown" ] || printf '\r%s: %s ... %s\033[K' "$me" "$what" "$shown" >&2
+        done
+        kill "$tick" 2>/dev/null || true
+        # The line as it was, for the step to end.
+        [ -z "$shown" ] || printf '\r%s: %s ...\033[K' "$me" "$what" >&2
+    else
+        wait "$running" || status=$?
+    fi
+    running=
+    # The whole output is in the log before the log is read.
+    [ -z "$tee" ] || wait "$tee" || true
+    open_line=
     if [ "$status" -eq 0 ]; then
         [ -n "$verbose" ] || echo " done ($((SECONDS - start)) s)" >&2
         return 0
@@ -158,17 +181,19 @@ missing() {
 }
 
 # Installs, with apt's own resolver, what debian/control's Build-Depends
-# declares under the build profiles ($1), and build-essential, where any of
-# it is missing; notes what that installed.  Without apt-get, nothing.
+# declares under the build profiles of a command ($1), and build-essential,
+# where any of it is missing; notes what that installed.  Without apt-get,
+# nothing.
 set_up() {
-    local profiles=$1 count sudo=()
+    local profiles count sudo=()
+    profiles=$(profiles "$1")
     command -v apt-get >/dev/null || return 0
     if count=$(missing "$profiles" 2>/dev/null); then
         [ "$count" -gt 0 ] || return 0
     else
         count=
     fi
-    local how="apt-get build-dep -P $profiles ./"
+    local how="./build.sh setup $1"
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null; then
             printf '%s: set-up needs root, and sudo is not installed: as root,\nin %s, run: %s\n' \
@@ -182,7 +207,8 @@ set_up() {
         fi
         sudo=(sudo)
     fi
-    local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q)
+    # Status lines in the log (APT::Status-Fd), for the step's progress.
+    local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o APT::Status-Fd=1)
     # An install that an interruption cut short is finished first, as dpkg
     # asks, or apt refuses to go on.
     if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
@@ -236,13 +262,30 @@ not_applied() {
         "${run[@]}" "${not_run[@]}"
 }
 
-# Ends the command on an interruption with one line; what set-up had
-# installed by then is still noted.
+# What root's set-up made under build/, given to the clone's owner, whose
+# clone it is.
+hand_over() {
+    [ "$(id -u)" -eq 0 ] && [ -d build ] || return 0
+    chown -R -h "$(stat -c %u:%g .)" build
+}
+
+# Ends the command on an interruption with one line.  An install goes on
+# to its end, as apt and dpkg finish what they started rather than leave a
+# package half unpacked: this says so, waits for it, and notes what it
+# installed.  Nothing is drawn after the line.
 interrupted() {
-    trap - INT TERM
+    trap '' INT TERM
     [ -z "$open_line" ] || echo >&2
+    if [ -n "$installing" ]; then
+        echo "$me: apt is finishing what it started; what it installs is noted" >&2
+        [ -z "$running" ] || wait "$running" || true
+        record
+    elif [ -n "$running" ]; then
+        # A Ctrl-C reached it as well; a TERM sent to this shell alone did
+        # not.
+        kill "$running" 2>/dev/null || true
+    fi
     echo "$me: interrupted" >&2
-    [ -z "$installing" ] || record
     exit 130
 }
 
@@ -254,13 +297,23 @@ main() {
     fi
     case ${1:-} in
     -h | --help) help; return 0 ;;
-    run | test | bench | package) ;;
+    run | test | bench | package | setup) ;;
     *) usage ;;
     esac
     local command=$1
     shift
+    [ ! -t 2 ] || terminal=1
     trap interrupted INT TERM
-    set_up "$(profiles "$command")"
+    if [ "$command" = setup ]; then
+        case ${1:-} in
+        run | test | bench | package) ;;
+        *) usage ;;
+        esac
+        trap hand_over EXIT
+        set_up "$1"
+        return 0
+    fi
+    set_up "$command"
     command -v cmake >/dev/null || { echo "$me: cmake was not found (Debian: cmake)" >&2; exit 1; }
 
     case $command in

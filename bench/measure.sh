@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures whole-process start-up of mixdiv and of the programs it is compared
-# with, side by side in one run, and prints a heading, one Markdown table and
-# its legend; what it is measuring goes to standard error as it goes.
+# with, side by side in one run, and prints a heading, a Markdown table for each
+# figure and their legend; what it is measuring goes to standard error as it
+# goes.
 #
 #   measure.sh STARTUP MIXDIV MIXDIV_DYNAMIC PRINTF PRINTF_STATIC F2C_PLAIN FLOOR
 #
@@ -46,36 +47,37 @@ mapfile -t wall < <(awk '{ print $2 }' <<<"$figures")
 mapfile -t kib < <(awk '{ print $3 }' <<<"$figures")
 
 echo "Start-up of one run, $(uname -m), $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg)"
-echo
 for i in "${!programs[@]}"; do
     printf '%s\t%s\t%s\t%s\n' "${labels[i]}" "${ir[i]}" "${wall[i]}" "${kib[i]}"
 done | awk -F'\t' '
     { label[NR] = $1; ir[NR] = $2; wall[NR] = $3; kib[NR] = $4 }
     # A ratio, but none of a reference to itself, nor of the floor to the others.
     function ratio(value, i, of) { return (i == of || (i == floor && of != floor)) ? "—" : sprintf("%.2f", value) }
-    # A figure, then its ratios to the floor, to printf and to libf2c.
-    function ratios(v, i, format) {
-        return sprintf(format " | %s | %s | %s", v[i], ratio(v[i] / v[floor], i, floor), ratio(v[i] / v[ref], i, ref),
-                       ratio(v[i] / v[f2c], i, f2c))
+    # A table of one figure: each program with its ratios to the floor, to
+    # printf and to libf2c.
+    function table(title, v, format,    i) {
+        printf "\n| program | %s | ×floor | ×printf | ×libf2c |\n|---|--:|--:|--:|--:|\n", title
+        for (i = 1; i <= NR; i++)
+            printf "| %s | " format " | %s | %s | %s |\n", label[i], v[i], ratio(v[i] / v[floor], i, floor),
+                   ratio(v[i] / v[ref], i, ref), ratio(v[i] / v[f2c], i, f2c)
     }
     END {
         # The floor is the last row, libf2c before it, printf linked as mixdiv the fourth.
         floor = NR; f2c = NR - 1; ref = 4
-        print "| program | instructions | ×floor | ×printf | ×libf2c | wall (µs) | ×floor | ×printf | ×libf2c | peak memory (KiB) | ×floor | ×printf | ×libf2c |"
-        print "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|"
-        for (i = 1; i <= NR; i++)
-            printf "| %s | %s | %s | %s |\n", label[i], ratios(ir, i, "%d"), ratios(wall, i, "%.0f"), ratios(kib, i, "%d")
+        table("instructions", ir, "%d")
+        table("wall (µs)", wall, "%.0f")
+        table("peak (KiB)", kib, "%d")
     }'
 cat <<'LEGEND'
 
-instructions: user-space instructions of the whole process, counted by callgrind;
-wall: microseconds per run, the median of the rounds; peak memory: the program's
-own maximum resident set when it exits, the median of 21 runs.
-×floor: the figure divided by the floor's, a static program without a C library
-that makes one write(2): what any start-up costs at least.
-×printf: the figure divided by that of the C program that prints the line with
-one printf, linked exactly as mixdiv is: what libf2c and mixdiv add.
-×libf2c: the figure divided by that of the plainest program on libf2c (its main,
-the same formatted write and stop, nothing held, no exit handler), linked
-exactly as mixdiv is: what mixdiv adds to libf2c itself.
+instructions: user-space instructions of the whole process, counted by
+callgrind; wall: microseconds per run, the median of the rounds; peak: the
+program's own maximum resident set when it exits, the median of 21 runs.
+×floor: the figure divided by the floor's, a static program without a C
+library that makes one write(2): what any start-up costs at least.
+×printf: the figure divided by that of the C program that prints the line
+with one printf, linked exactly as mixdiv is: what libf2c and mixdiv add.
+×libf2c: the figure divided by that of the plainest program on libf2c (its
+main, the same formatted write and stop, nothing held, no exit handler),
+linked exactly as mixdiv is: what mixdiv adds to libf2c itself.
 LEGEND

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST_P(BuildScriptSetUp, InstallsWithAptAndNotesWhatItInstalled)
                "for tool in cat grep rm sed; do ln -s \"$(command -v $tool)\" bin/; done; PATH=$PWD/bin; } && "
                "echo old >fake/installed && mkdir build && echo earlier >build/installed-packages && " +
                    row.machine +
-                   " && status=0 && { (set_up nocheck) || status=$?; } && echo \"status $status\"; cat fake/calls "
+                   " && status=0 && { (set_up run) || status=$?; } && echo \"status $status\"; cat fake/calls "
                    "2>/dev/null; echo ---; "
                    "cat build/installed-packages",
                {}, true);
@@ -88,7 +89,8 @@ TEST_P(BuildScriptSetUp, InstallsWithAptAndNotesWhatItInstalled)
 }
 
 const std::string simulate = "apt-get -s -q --no-install-recommends -P nocheck build-dep ./\n";
-const std::string install = "apt-get -y -q --no-install-recommends -P nocheck build-dep ./\n";
+const std::string apt = "apt-get -y -q -o APT::Status-Fd=1 ";
+const std::string install = apt + "--no-install-recommends -P nocheck build-dep ./\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, BuildScriptSetUp,
@@ -111,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         Machine{.name = "no_package_lists",
                 .machine = "echo cmake >fake/missing && FAKE_UID=0",
                 .status = 0,
-                .calls = simulate + "dpkg --audit\napt-get -y -q update\n" + simulate + install,
+                .calls = simulate + "dpkg --audit\n" + apt + "update\n" + simulate + install,
                 .recorded = "earlier\ncmake\n"},
         Machine{.name = "sudo_without_password",
                 .machine = "touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=nopasswd && "
@@ -141,13 +143,28 @@ INSTANTIATE_TEST_SUITE_P(
                 .recorded = "earlier\n"}),
     testing::PrintToStringParamName());
 
+// `setup`, which root runs for a user without sudo rights, installs and
+// notes what the command needs, and builds nothing; what it made under
+// build/ it gives to the clone's owner.
+TEST(BuildScript, RootsSetUpLeavesTheCloneItsOwners)
+{
+    const auto result = script("touch fake/lists && echo cmake >fake/missing && FAKE_UID=0 && (main setup run) && "
+                               "cat fake/calls build/installed-packages && echo \"owner $(stat -c %u:%g .)\"",
+                               {}, true);
+    const std::string owner = result.out.substr(result.out.rfind("owner ") + 6);
+    EXPECT_EQ(result.out, simulate + "dpkg --audit\n" + install + "chown -R -h " + owner.substr(0, owner.size() - 1) +
+                              " build\ncmake\nowner " + owner)
+        << result.err;
+    mixdiv::expect_exit(result, 0);
+}
+
 // The user without sudo rights is told what to do before sudo's prompt.
 TEST(BuildScript, SaysWhatToDoBeforeSudoAsksForAPassword)
 {
     const auto result = script("touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=password && "
-                               "export FAKE_SUDO && set_up nocheck",
+                               "export FAKE_SUDO && set_up run",
                                {}, true);
-    const auto advice = result.err.find("apt-get build-dep -P nocheck ./");
+    const auto advice = result.err.find("  ./build.sh setup run\n");
     const auto prompt = result.err.find("[sudo] password");
     ASSERT_NE(advice, std::string::npos) << result.err;
     EXPECT_LT(advice, prompt) << result.err;
@@ -178,19 +195,39 @@ TEST(BuildScript, AStepKeepsItsOutputInItsLog)
     EXPECT_TRUE(holds(result.err, ": doing it ... done (")) << result.err;
 }
 
-// On a terminal, the latest progress make or ctest reported shows after the
-// step's line, erased at the end; the log gets every line unchanged.
-TEST(BuildScript, ShowsProgressOnATerminal)
+// The latest progress a step's tool reported, as its line shows it: make's,
+// ninja's, ctest's and apt's status lines, whichever came last.
+TEST(BuildScript, ShowsTheLatestProgressEachToolReported)
 {
-    const std::string lines = "[  5%] Building CXX object a.o\nwarning: x\n[ 45%] Linking\n"
-                              " 12/80 Test  #3: Name ....   Passed    0.01 sec\n";
-    const auto shown = script("printf '%s' \"$1\" | progress 1 'step ...'", {lines});
-    EXPECT_EQ(shown.out, lines);
-    const auto first = shown.err.find('\r');
-    ASSERT_NE(first, std::string::npos) << shown.err;
-    EXPECT_EQ(shown.err.substr(first), "\rstep ... 5%\033[K\rstep ... 45%\033[K\rstep ... 12/80\033[K\rstep ...\033[K");
-    const auto quiet = script("printf '%s' \"$1\" | progress '' 'step ...' >/dev/null", {lines});
-    EXPECT_EQ(quiet.err.find('\r'), std::string::npos) << quiet.err;
+    const std::vector<std::pair<std::string, std::string>> logs{
+        {"", "\n"},
+        {"warning: x\n", "\n"},
+        {"[  5%] Building CXX object a.o\nwarning: x\n[ 45%] Linking\nmore\n", "45%\n"},
+        {"[3/12] Building CXX object a.o\n", "3/12\n"},
+        {"    Start  3: Name\n 12/80 Test  #3: Name ....   Passed    0.01 sec\n", "12/80\n"},
+        {"dlstatus:1:9.5421:Retrieving file 1 of 88\n", "downloading 9%\n"},
+        {"dlstatus:1:100.0000:Retrieving file 88 of 88\npmstatus:dpkg-exec:0.0000:Running dpkg\n"
+         "pmstatus:cmake:45.4545:Installing cmake (amd64)\nSetting up cmake\n",
+         "45%\n"},
+    };
+    for (const auto &[log, shown] : logs) {
+        EXPECT_EQ(script("printf '%s' \"$1\" >log && progress_of log", {log}).out, shown) << log;
+    }
+}
+
+// On a terminal, the step's line shows the progress in its log as it goes,
+// and ends as it began, then with how long it took; the command waits until
+// the progress is on the screen.
+TEST(BuildScript, ShowsAStepsProgressOnATerminal)
+{
+    const auto result = script("exec 3>&2 2>err && trap 'cat err >&3; rm -rf \"$work\"' EXIT && terminal=1 && "
+                               "step 'doing it' doing sh -c 'echo \"[ 45%] Linking\"; "
+                               "until grep -q 45% err; do sleep 0.1; done'");
+    mixdiv::expect_exit(result, 0);
+    const auto drawn = result.err.find("\rbuild.sh: doing it ... 45%\033[K");
+    ASSERT_NE(drawn, std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.starts_with("build.sh: doing it ...")) << result.err;
+    EXPECT_NE(result.err.find("\rbuild.sh: doing it ...\033[K done (", drawn), std::string::npos) << result.err;
 }
 
 // ctest's own account of a real run: after it passed, its totals and the
@@ -283,20 +320,32 @@ INSTANTIATE_TEST_SUITE_P(
                     Lint{.name = "lintian_failing", .tags = "", .lintian_status = 1, .status = 1}),
     testing::PrintToStringParamName());
 
-// Interrupted during set-up's install, the command ends with one line and
-// status 130, and what was installed by then is noted.
-TEST(BuildScript, AnInterruptionEndsWithOneLineAndNotesWhatWasInstalled)
+// Interrupted during set-up's install, the command says at once that apt
+// is finishing (the stand-in goes on only once it has), waits for it, and
+// ends with one line and status 130; what apt installed is all noted.
+TEST(BuildScript, AnInterruptedInstallIsAnsweredAtOnceAndNotedWhole)
 {
-    // SIGINT to the whole process group, as a terminal sends it, once the
-    // first package is in.
     const auto result =
-        script("touch fake/lists; printf 'cmake\\nlibf2c2-dev\\n' >fake/missing; FAKE_UID=0 FAKE_HANG=1; "
-               "exec 9>&1; trap 'cat build/installed-packages >&9; rm -rf \"$work\"' EXIT; trap interrupted INT; "
-               "(while ! grep -q cmake fake/installed; do sleep 0.1; done; kill -INT 0) & "
-               "set_up nocheck; echo \"went on: $?\"",
+        script("touch fake/lists; printf 'cmake\\nlibf2c2-dev\\n' >fake/missing; FAKE_UID=0; "
+               "FAKE_INTERRUPT=$PWD/err; exec 3>&2 2>err; "
+               "trap 'cat build/installed-packages; cat err >&3; rm -rf \"$work\"' EXIT; trap interrupted INT; "
+               "set_up run; echo \"went on: $?\"",
                {}, true);
-    EXPECT_EQ(result.out, "cmake\n");
-    EXPECT_TRUE(result.err.ends_with(" ...\nbuild.sh: interrupted\n")) << result.err;
+    EXPECT_EQ(result.out, "cmake\nlibf2c2-dev\n");
+    EXPECT_TRUE(result.err.ends_with(" ...\nbuild.sh: apt is finishing what it started; what it installs is "
+                                     "noted\nbuild.sh: interrupted\n"))
+        << result.err;
+    mixdiv::expect_exit(result, 130);
+}
+
+// Interrupted during a build on a terminal, the command ends with one line
+// of its own after the step's, and draws nothing after it.
+TEST(BuildScript, AnInterruptedStepEndsTheScreenWithOneLine)
+{
+    const auto result = script("exec 3>&2 2>err && trap 'cat err >&3; rm -rf \"$work\"' EXIT && terminal=1 && "
+                               "trap interrupted INT && step 'building it' build sh -c 'echo \"[ 45%] Linking\"; "
+                               "until grep -q 45% err; do sleep 0.1; done; kill -INT 0; sleep 1; echo \"[ 90%]\"'");
+    EXPECT_TRUE(result.err.ends_with("\rbuild.sh: building it ... 45%\033[K\nbuild.sh: interrupted\n")) << result.err;
     mixdiv::expect_exit(result, 130);
 }
 
@@ -307,8 +356,8 @@ TEST(BuildScript, HelpSaysWhatEachCommandDoesInEightyColumns)
     for (const char *flag : {"--help", "-h"}) {
         const auto result = child::run(MIXDIV_BUILD_SCRIPT, {.args = {flag}});
         EXPECT_EQ(result.status, 0) << flag;
-        for (const char *part :
-             {"\n  run ", "\n  test ", "\n  bench ", "\n  package ", "build/logs/", "build/installed-packages"}) {
+        for (const char *part : {"\n  run ", "\n  test ", "\n  bench ", "\n  package ", "\n  setup COMMAND\n",
+                                 "build/logs/", "build/installed-packages"}) {
             EXPECT_TRUE(holds(result.out, part)) << flag << " lacks " << part << ":\n" << result.out;
         }
         std::istringstream lines(result.out);
