@@ -269,6 +269,14 @@ hand_over() {
     chown -R -h "$(stat -c %u:%g .)" build
 }
 
+# Names on standard error, if any, the checks that applied to none of the
+# builds given.
+report_not_applied() {
+    local skipped
+    skipped=$(not_applied "$@")
+    [ -z "$skipped" ] || printf '%s: checks that applied to none of the builds:\n%s\n' "$me" "$skipped" >&2
+}
+
 # Ends the command on an interruption with one line.  An install goes on
 # to its end, as apt and dpkg finish what they started rather than leave a
 # package half unpacked: this says so, waits for it, and notes what it
@@ -327,9 +335,7 @@ main() {
         # memcheck, then the sanitizers' build: each with warnings as errors.
         local preset
         for preset in test dynamic asan; do check "$preset"; done
-        local skipped
-        skipped=$(not_applied build/test build/dynamic build/asan)
-        [ -z "$skipped" ] || printf '%s: checks that applied to none of the builds:\n%s\n' "$me" "$skipped" >&2
+        report_not_applied build/test build/dynamic build/asan
         ;;
     bench)
         [ "$(uname -m)" = x86_64 ] || { echo "$me: the benchmark's floor program is x86-64 code" >&2; exit 1; }

@@ -5,6 +5,7 @@
 
 #include "child.hpp"
 #include "mixdiv.hpp"
+#include "sourced.hpp"
 
 #include <cstddef>
 #include <iterator>
@@ -20,34 +21,13 @@ namespace {
 
 const std::string fixtures = MIXDIV_FIXTURES;
 
-// Runs the shell code after sourcing build.sh (as $0, the name its messages
-// go by), in a scratch directory that
-// is removed after, with the stand-ins first on PATH where stand_ins is
-// set, and args as $1, $2, ...  FAKE_ROOT is the scratch directory's
-// package database; every variable the code sets is exported.  The locale
-// is one the machine lacks, as a user's may be.
+// The shell code run after sourcing build.sh.
 child::Result script(const std::string &code, const std::vector<std::string> &args = {}, bool stand_ins = false)
 {
-    const std::string path = stand_ins ? "PATH=\"$fixtures/bin:$PATH\" && " : "";
-    std::vector<std::string> command{
-        "-u",
-        "LC_ALL",
-        "LANG=et_EE.UTF-8",
-        "FIXTURES=" + fixtures,
-        MIXDIV_BASH,
-        "-c",
-        "fixtures=$FIXTURES && work=$(mktemp -d) && trap 'rm -rf \"$work\"' EXIT && cd \"$work\" && "
-        "mkdir fake && FAKE_ROOT=$PWD/fake && export FAKE_ROOT && touch fake/installed fake/missing fake/calls && " +
-            path + "source " MIXDIV_BUILD_SCRIPT " && set -a && {\n" + code + "\n}",
-        "build.sh"};
-    command.insert(command.end(), args.begin(), args.end());
-    return child::run("/usr/bin/env", {.args = command});
+    return sourced::run(MIXDIV_BUILD_SCRIPT, "build.sh", code, args, stand_ins);
 }
 
-bool holds(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
+using sourced::holds;
 
 struct Machine {
     std::string name;
@@ -220,7 +200,7 @@ TEST(BuildScript, ShowsTheLatestProgressEachToolReported)
 // the progress is on the screen.
 TEST(BuildScript, ShowsAStepsProgressOnATerminal)
 {
-    const auto result = script("exec 3>&2 2>err && trap 'cat err >&3; rm -rf \"$work\"' EXIT && terminal=1 && "
+    const auto result = script("exec 3>&2 2>err && trap 'cat err >&3; rm -rf \"$sandbox\"' EXIT && terminal=1 && "
                                "step 'doing it' doing sh -c 'echo \"[ 45%] Linking\"; "
                                "until grep -q 45% err; do sleep 0.1; done'");
     mixdiv::expect_exit(result, 0);
@@ -328,7 +308,7 @@ TEST(BuildScript, AnInterruptedInstallIsAnsweredAtOnceAndNotedWhole)
     const auto result =
         script("touch fake/lists; printf 'cmake\\nlibf2c2-dev\\n' >fake/missing; FAKE_UID=0; "
                "FAKE_INTERRUPT=$PWD/err; exec 3>&2 2>err; "
-               "trap 'cat build/installed-packages; cat err >&3; rm -rf \"$work\"' EXIT; trap interrupted INT; "
+               "trap 'cat build/installed-packages; cat err >&3; rm -rf \"$sandbox\"' EXIT; trap interrupted INT; "
                "set_up run; echo \"went on: $?\"",
                {}, true);
     EXPECT_EQ(result.out, "cmake\nlibf2c2-dev\n");
@@ -342,7 +322,7 @@ TEST(BuildScript, AnInterruptedInstallIsAnsweredAtOnceAndNotedWhole)
 // of its own after the step's, and draws nothing after it.
 TEST(BuildScript, AnInterruptedStepEndsTheScreenWithOneLine)
 {
-    const auto result = script("exec 3>&2 2>err && trap 'cat err >&3; rm -rf \"$work\"' EXIT && terminal=1 && "
+    const auto result = script("exec 3>&2 2>err && trap 'cat err >&3; rm -rf \"$sandbox\"' EXIT && terminal=1 && "
                                "trap interrupted INT && step 'building it' build sh -c 'echo \"[ 45%] Linking\"; "
                                "until grep -q 45% err; do sleep 0.1; done; kill -INT 0; sleep 1; echo \"[ 90%]\"'");
     EXPECT_TRUE(result.err.ends_with("\rbuild.sh: building it ... 45%\033[K\nbuild.sh: interrupted\n")) << result.err;
