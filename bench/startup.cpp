@@ -14,7 +14,8 @@
 // Each child starts with an empty environment, /dev/null as standard input
 // and output, and this process's standard error.
 
-#include <algorithm>
+#include "median.hpp"
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -134,12 +135,6 @@ long peak_once(const char *program)
     }
     expect_success(program, status);
     return peak;
-}
-
-template <typename T> T median(std::vector<T> figures)
-{
-    std::ranges::sort(figures);
-    return figures[figures.size() / 2];
 }
 
 } // namespace

@@ -1,0 +1,98 @@
+// The start-up benchmark's own logic: the median it takes, the table its
+// script makes of known figures, and its peers linked as the table says.
+
+#include "elf.hpp"
+#include "median.hpp"
+
+#include "child.hpp"
+#include "mixdiv.hpp"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <elf.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Bench, TakesTheMedianOfTheFigures)
+{
+    EXPECT_EQ(median(std::vector<double>{7.0}), 7.0);
+    EXPECT_EQ(median(std::vector<double>{9.0, 1.0, 5.0}), 5.0);
+    EXPECT_EQ(median(std::vector<long>{3, 900, 1, 2, 800}), 3);
+    EXPECT_EQ(median(std::vector<long>{4, 1, 3, 2}), 3);
+}
+
+// The script's tables of figures whose ratios are known, each to its own
+// reference row: the floor, printf linked as mixdiv, and plainest libf2c.
+TEST(Bench, DividesEachFigureByItsReferenceRowInEightyColumns)
+{
+    const std::string fixtures = MIXDIV_FIXTURES "/bench";
+    const std::vector<std::string> args{"PATH=" + fixtures + ":/usr/bin:/bin",
+                                        MIXDIV_BENCH_MEASURE,
+                                        fixtures + "/startup",
+                                        fixtures + "/mixdiv",
+                                        fixtures + "/mixdiv-shared",
+                                        fixtures + "/printf_default",
+                                        fixtures + "/printf_static",
+                                        fixtures + "/f2c_plain",
+                                        fixtures + "/floor"};
+    const auto result = child::run("/usr/bin/env", {.args = args});
+    mixdiv::expect_exit(result, 0);
+    for (const char *row : {
+             "| mixdiv (default: static-pie) | 36800 | 7360.00 | 1.15 | 0.92 |\n",
+             "| mixdiv (MIXDIV_STATIC=OFF) | 220800 | 44160.00 | 6.90 | 5.52 |\n",
+             "| printf (toolchain defaults) | 110400 | 22080.00 | 3.45 | 2.76 |\n",
+             "| printf (linked as mixdiv) | 32000 | 6400.00 | — | 0.80 |\n",
+             "| libf2c, plainest (linked as mixdiv) | 40000 | 8000.00 | 1.25 | — |\n",
+             "| floor (one write(2), no libc) | 5 | — | — | — |\n",
+             "| mixdiv (default: static-pie) | 736 | 2.30 | 1.15 | 0.92 |\n",
+             "| mixdiv (MIXDIV_STATIC=OFF) | 1280 | 4.00 | 2.00 | 1.60 |\n",
+             "| printf (linked as mixdiv) | 640 | 2.00 | — | 0.80 |\n",
+             "| libf2c, plainest (linked as mixdiv) | 800 | 2.50 | 1.25 | — |\n",
+             "| floor (one write(2), no libc) | 320 | — | — | — |\n",
+             "| mixdiv (default: static-pie) | 690 | 86.25 | 1.25 | 1.00 |\n",
+             "| printf (toolchain defaults) | 1518 | 189.75 | 2.75 | 2.20 |\n",
+             "| floor (one write(2), no libc) | 8 | — | — | — |\n",
+         }) {
+        EXPECT_NE(result.out.find(row), std::string::npos) << row << "is not in:\n" << result.out;
+    }
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        // Characters, not bytes: a UTF-8 continuation byte starts none.
+        const auto characters =
+            std::ranges::count_if(line, [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U; });
+        EXPECT_LE(characters, 80) << line;
+    }
+}
+
+struct Peer {
+    const char *name;
+    const char *path;
+};
+
+// The rows "linked as mixdiv" are: position-independent, self-contained and
+// bound at load as mixdiv is; the toolchain's default asks for the dynamic
+// loader; the floor is a plain static executable.
+TEST(Bench, PeersAreLinkedAsTheTableSays)
+{
+    const elf::Elf mixdiv = elf::read_elf(mixdiv::program);
+    for (const Peer peer :
+         {Peer{"printf_static", MIXDIV_BENCH_PRINTF_STATIC}, Peer{"f2c_plain", MIXDIV_BENCH_F2C_PLAIN}}) {
+        const elf::Elf elf = elf::read_elf(peer.path);
+        EXPECT_EQ(elf.header.e_type, mixdiv.header.e_type) << peer.name;
+        EXPECT_EQ(elf.tag(DT_FLAGS_1), mixdiv.tag(DT_FLAGS_1)) << peer.name;
+        EXPECT_EQ(elf.tag(DT_FLAGS), mixdiv.tag(DT_FLAGS)) << peer.name;
+        EXPECT_EQ(elf.segment(PT_INTERP), nullptr) << peer.name;
+        EXPECT_FALSE(elf.has_tag(DT_NEEDED)) << peer.name;
+        EXPECT_NE(elf.segment(PT_GNU_RELRO), nullptr) << peer.name;
+    }
+    EXPECT_NE(elf::read_elf(MIXDIV_BENCH_PRINTF_DEFAULT).segment(PT_INTERP), nullptr);
+    const elf::Elf floor = elf::read_elf(MIXDIV_BENCH_FLOOR);
+    EXPECT_EQ(floor.header.e_type, ET_EXEC);
+    EXPECT_EQ(floor.segment(PT_INTERP), nullptr);
+}
+
+} // namespace
