@@ -157,18 +157,23 @@ ctest_failures() {
 }
 
 # The installed packages, one a line, sorted: those half installed too, as
-# an interruption leaves them.
+# an interruption leaves them.  Fails where dpkg-query does, whatever the
+# shell's options: an empty list would make the record every package.
 installed() {
+    local list
     # shellcheck disable=SC2016 # dpkg-query's own fields
-    dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n' |
-        awk '$1 != "not-installed" && $1 != "config-files" { print $2 }' | LC_ALL=C sort
+    list=$(dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n') ||
+        { echo "$me: dpkg-query cannot list the installed packages" >&2; return 1; }
+    awk '$1 != "not-installed" && $1 != "config-files" { print $2 }' <<<"$list" | LC_ALL=C sort
 }
 
 # Notes in build/installed-packages what is installed now that was not
 # before set-up's install.
 record() {
+    local now
+    now=$(installed) || return 1
     mkdir -p build
-    LC_ALL=C comm -13 <(printf '%s\n' "$before") <(installed) >>build/installed-packages
+    LC_ALL=C comm -13 <(printf '%s\n' "$before") <(printf '%s\n' "$now") >>build/installed-packages
 }
 
 # How many packages apt would install for the build profiles ($1), by a
@@ -220,11 +225,11 @@ set_up() {
         count=$(missing "$profiles") || { echo "$me: apt cannot install what debian/control declares" >&2; exit 1; }
         [ "$count" -gt 0 ] || return 0
     fi
-    before=$(installed)
+    before=$(installed) || { echo "$me: nothing was installed" >&2; exit 1; }
     installing=1
     step "installing $count packages (debian/control)" install \
         "${apt[@]}" --no-install-recommends -P "$profiles" build-dep ./
-    record
+    record || exit 1
     installing=
 }
 
@@ -287,7 +292,7 @@ interrupted() {
     if [ -n "$installing" ]; then
         echo "$me: apt is finishing what it started; what it installs is noted" >&2
         [ -z "$running" ] || wait "$running" || true
-        record
+        record || true
     elif [ -n "$running" ]; then
         # A Ctrl-C reached it as well; a TERM sent to this shell alone did
         # not.

@@ -102,6 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                 .calls = simulate + "sudo -n true\ndpkg --audit\nsudo env DEBIAN_FRONTEND=noninteractive " + install +
                          install,
                 .recorded = "earlier\ncmake\n"},
+        Machine{.name = "dpkg_query_failing",
+                .machine = "touch fake/lists && echo cmake >fake/missing && touch fake/dpkg-query-fails && FAKE_UID=0",
+                .status = 1,
+                .calls = simulate + "dpkg --audit\n",
+                .recorded = "earlier\n",
+                .said = "dpkg-query cannot list the installed packages"},
         Machine{.name = "no_sudo_rights",
                 .machine = "touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=password && "
                            "export FAKE_SUDO",
@@ -122,6 +128,29 @@ INSTANTIATE_TEST_SUITE_P(
                 .calls = "",
                 .recorded = "earlier\n"}),
     testing::PrintToStringParamName());
+
+// `test` configures, builds and tests each of its three presets in turn,
+// once set-up finds nothing missing; stand-ins for cmake and ctest note
+// their first arguments, and cmake's configuring writes the feature lists.
+TEST(BuildScript, TestRunsItsThreePresetsInTurn)
+{
+    const auto result =
+        script("mkdir bin && for tool in cmake ctest; do printf '%s\n' '#!/bin/sh' \"echo $tool \\\"\\$*\\\" "
+               ">>\\\"\\$FAKE_ROOT/calls\\\"\" "
+               "'[ \"$1\" != --preset ] || { mkdir -p build/$2 && touch build/$2/checks-run.txt "
+               "build/$2/checks-not-run.txt; }' "
+               ">bin/$tool && chmod +x bin/$tool; done && PATH=$PWD/bin:$PATH && touch fake/lists && FAKE_UID=1000 && "
+               "(main test) && sed 's/ --parallel [0-9]*/ --parallel N/' fake/calls",
+               {}, true);
+    mixdiv::expect_exit(result, 0);
+    std::string expected =
+        "apt-get -s -q --no-install-recommends -P pkg.mixdiv.analysis,pkg.mixdiv.release build-dep ./\n";
+    for (const char *preset : {"test", "dynamic", "asan"}) {
+        expected.append("cmake --preset ").append(preset).append("\ncmake --build --preset ").append(preset);
+        expected.append(" --parallel N\nctest --preset ").append(preset).append(" --parallel N\n");
+    }
+    EXPECT_EQ(result.out, expected) << result.err;
+}
 
 // `setup`, which root runs for a user without sudo rights, installs and
 // notes what the command needs, and builds nothing; what it made under

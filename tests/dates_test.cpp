@@ -106,8 +106,9 @@ std::time_t expected_epoch(const Dating &dating)
 
 const std::vector<Dating> datings = {
     {.name = "by_the_changelog", .environment = {"--unset=SOURCE_DATE_EPOCH"}, .by_changelog = true},
+    // Two hours behind UTC, where that moment is still 8 September.
     {.name = "by_source_date_epoch",
-     .environment = {"SOURCE_DATE_EPOCH=" + std::to_string(given_epoch)},
+     .environment = {"SOURCE_DATE_EPOCH=" + std::to_string(given_epoch), "TZ=UTC+2"},
      .by_changelog = false},
 };
 

@@ -6,8 +6,10 @@
 #include "mixdiv.hpp"
 #include "packaging.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,15 +41,20 @@ TEST(Tarball, HoldsTheSelfContainedProgramItsManualAndItsNotices)
         expected += top + entry + "\n";
     }
     EXPECT_EQ(tool(MIXDIV_TAR, {"--list", "--file", tarball.string()}), expected);
-    EXPECT_NE(tool(MIXDIV_TAR, {"--list", "--verbose", "--numeric-owner", "--file", tarball.string()}).find(" 0/0 "),
-              std::string::npos)
-        << "not owned by root";
+    // Every member root's, whoever made it.
+    std::istringstream members(
+        tool(MIXDIV_TAR, {"--list", "--verbose", "--numeric-owner", "--file", tarball.string()}));
+    for (std::string member; std::getline(members, member);) {
+        EXPECT_NE(member.find(" 0/0 "), std::string::npos) << "not owned by root: " << member;
+    }
 
     tool(MIXDIV_TAR, {"--extract", "--file", tarball.string(), "--directory", scratch.path().string()});
     const fs::path root = scratch.path() / top;
     const elf::Elf binary = elf::read_elf((root / "bin/mixdiv").string());
     EXPECT_EQ(binary.segment(PT_INTERP), nullptr) << "asks for a dynamic loader";
     EXPECT_FALSE(binary.has_tag(DT_NEEDED)) << "needs a shared library";
+    // Stripped: no symbol table names the program's own routine.
+    EXPECT_TRUE(std::ranges::find(binary.symbols, "MAIN__") == binary.symbols.end()) << "not stripped";
     mixdiv::expect_normal(mixdiv::run((root / "bin/mixdiv").string(), {}));
 
     EXPECT_EQ(mixdiv::read_file((root / "share/doc/mixdiv/LICENSE").string()), mixdiv::read_file(packaging::licence));
