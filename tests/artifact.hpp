@@ -72,6 +72,17 @@ inline std::string user_manifest()
     return mixdiv::read_file(packaging::install_manifest);
 }
 
+// Whether the source tree is a git checkout, from which alone the source
+// archive is made.
+inline bool in_git_checkout()
+{
+#ifdef MIXDIV_GIT
+    return child::run(MIXDIV_GIT, {.args = {"-C", packaging::source_dir, "rev-parse", "--git-dir"}}).status == 0;
+#else
+    return false;
+#endif
+}
+
 // The source archive, made into directory with the environment settings
 // given; its path.
 inline fs::path source_archive(const fs::path &directory, const std::vector<std::string> &environment = {})

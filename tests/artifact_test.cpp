@@ -24,21 +24,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using artifact::in_git_checkout;
 using artifact::package;
 using artifact::ScratchDir;
 using artifact::source_archive;
 using artifact::tool;
-
-// Whether the source tree is a git checkout, from which alone the source
-// archive is made.
-bool in_git_checkout()
-{
-#ifdef MIXDIV_GIT
-    return child::run(MIXDIV_GIT, {.args = {"-C", packaging::source_dir, "rev-parse", "--git-dir"}}).status == 0;
-#else
-    return false;
-#endif
-}
 
 // The umask of the test's children while it lives.
 class Umask {

@@ -135,6 +135,12 @@ TEST_P(SourceDate, DatesTheTarballAndAPlainInstall)
               utc(epoch, "%Y-%m-%d"))
         << "the tarball's manual page";
 
+    if (artifact::in_git_checkout()) {
+        EXPECT_EQ(member_stamps(artifact::source_archive(scratch.path(), dating.environment)),
+                  std::set<std::string>{utc(epoch, "%Y-%m-%d %H:%M:%S")})
+            << "the source archive";
+    }
+
     std::vector<std::string> environment = dating.environment;
     environment.push_back("DESTDIR=" + (scratch.path() / "root").string());
     artifact::tool_in(environment, {packaging::cmake, "--install", build.string(), "--prefix", "/usr"});

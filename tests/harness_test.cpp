@@ -1,0 +1,33 @@
+// The harness itself, under parents that set up a child badly: this very
+// suite, run again on two of its tests, passes with its standard streams
+// closed and with SIGPIPE ignored, which ctest never does to it.
+
+#include "child.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+// One test that makes pipes and reads the line, one that needs SIGPIPE at
+// its default in the program.
+const std::string filter =
+    "--gtest_filter=Kinds/StandardOutput.ReceivesExactlyTheLine/pipe:WriteError.VanishedReaderEndsTheProgramBySigpipe";
+
+TEST(Harness, HoldsUpUnderAParentThatClosedItsStreamsOrIgnoredSigpipe)
+{
+    for (const char *parent : {R"(exec "$0" "$1" <&- >&- 2>&-)", R"(trap '' PIPE && exec "$0" "$1")"}) {
+        const auto result =
+            child::run("/bin/sh", {.args = {"-c", parent, std::filesystem::read_symlink("/proc/self/exe"), filter}});
+        EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0)
+            << parent << ": wait status " << result.status << "\n"
+            << result.err;
+        // Where it can say so, it ran both.
+        EXPECT_TRUE(result.out.empty() || result.out.find("[  PASSED  ] 2 tests.") != std::string::npos) << result.out;
+    }
+}
+
+} // namespace
