@@ -5,7 +5,6 @@
 // always built from it).
 
 #include "artifact.hpp"
-#include "child.hpp"
 #include "mixdiv.hpp"
 #include "packaging.hpp"
 

@@ -79,8 +79,8 @@ struct Peer {
 TEST(Bench, PeersAreLinkedAsTheTableSays)
 {
     const elf::Elf mixdiv = elf::read_elf(mixdiv::program);
-    for (const Peer peer :
-         {Peer{"printf_static", MIXDIV_BENCH_PRINTF_STATIC}, Peer{"f2c_plain", MIXDIV_BENCH_F2C_PLAIN}}) {
+    for (const Peer peer : {Peer{.name = "printf_static", .path = MIXDIV_BENCH_PRINTF_STATIC},
+                            Peer{.name = "f2c_plain", .path = MIXDIV_BENCH_F2C_PLAIN}}) {
         const elf::Elf elf = elf::read_elf(peer.path);
         EXPECT_EQ(elf.header.e_type, mixdiv.header.e_type) << peer.name;
         EXPECT_EQ(elf.tag(DT_FLAGS_1), mixdiv.tag(DT_FLAGS_1)) << peer.name;

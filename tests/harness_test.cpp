@@ -3,12 +3,12 @@
 // closed and with SIGPIPE ignored, which ctest never does to it.
 
 #include "child.hpp"
+#include "mixdiv.hpp"
 
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -20,11 +20,10 @@ const std::string filter =
 TEST(Harness, HoldsUpUnderAParentThatClosedItsStreamsOrIgnoredSigpipe)
 {
     for (const char *parent : {R"(exec "$0" "$1" <&- >&- 2>&-)", R"(trap '' PIPE && exec "$0" "$1")"}) {
+        SCOPED_TRACE(parent);
         const auto result =
             child::run("/bin/sh", {.args = {"-c", parent, std::filesystem::read_symlink("/proc/self/exe"), filter}});
-        EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0)
-            << parent << ": wait status " << result.status << "\n"
-            << result.err;
+        mixdiv::expect_exit(result, 0);
         // Where it can say so, it ran both.
         EXPECT_TRUE(result.out.empty() || result.out.find("[  PASSED  ] 2 tests.") != std::string::npos) << result.out;
     }
