@@ -104,7 +104,12 @@ step() {
         open_line=1
         exec {out}>"$log"
     fi
-    (trap - INT QUIT && exec "$@") >&"$out" 2>&1 </dev/null {out}>&- &
+    # A command in place of the subshell; a function of this script in it.
+    (
+        trap - INT QUIT
+        [ "$(type -t "$1")" = function ] || exec "$@"
+        "$@"
+    ) >&"$out" 2>&1 </dev/null {out}>&- &
     running=$!
     exec {out}>&-
     if [ -n "$terminal" ] && [ -z "$verbose" ]; then

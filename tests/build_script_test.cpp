@@ -202,6 +202,9 @@ TEST(BuildScript, AStepKeepsItsOutputInItsLog)
                                "head -n 1 build/logs/doing.log && tail -n 1 build/logs/doing.log");
     EXPECT_EQ(result.out, "ok\nerr\n20000\n");
     EXPECT_TRUE(holds(result.err, ": doing it ... done (")) << result.err;
+    // A function of the script's own, as lintian's step is.
+    EXPECT_EQ(script("said() { echo \"$1\"; } && step 'saying it' saying said it && cat build/logs/saying.log").out,
+              "it\n");
 }
 
 // The latest progress a step's tool reported, as its line shows it: make's,
