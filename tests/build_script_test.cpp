@@ -29,6 +29,11 @@ child::Result script(const std::string &code, const std::vector<std::string> &ar
 
 using sourced::holds;
 
+// Shell code that sends standard error, the screen, to the file err, which
+// a command can wait on for what has been drawn, and copies it back at the
+// end.
+const std::string screen_in_err = "exec 3>&2 2>err && trap 'cat err >&3; rm -rf \"$sandbox\"' EXIT && ";
+
 struct Machine {
     std::string name;
     std::string machine; // shell code that sets up the stand-ins
@@ -158,12 +163,13 @@ TEST(BuildScript, TestRunsItsThreePresetsInTurn)
 TEST(BuildScript, RootsSetUpLeavesTheCloneItsOwners)
 {
     const auto result = script("touch fake/lists && echo cmake >fake/missing && FAKE_UID=0 && (main setup run) && "
-                               "cat fake/calls build/installed-packages && echo \"owner $(stat -c %u:%g .)\"",
+                               "stat -c %u:%g . && cat fake/calls build/installed-packages",
                                {}, true);
-    const std::string owner = result.out.substr(result.out.rfind("owner ") + 6);
-    EXPECT_EQ(result.out, simulate + "dpkg --audit\n" + install + "chown -R -h " + owner.substr(0, owner.size() - 1) +
-                              " build\ncmake\nowner " + owner)
-        << result.err;
+    std::istringstream out(result.out);
+    std::string owner;
+    std::getline(out, owner);
+    const std::string rest((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rest, simulate + "dpkg --audit\n" + install + "chown -R -h " + owner + " build\ncmake\n") << result.err;
     mixdiv::expect_exit(result, 0);
 }
 
@@ -232,9 +238,9 @@ TEST(BuildScript, ShowsTheLatestProgressEachToolReported)
 // the progress is on the screen.
 TEST(BuildScript, ShowsAStepsProgressOnATerminal)
 {
-    const auto result = script("exec 3>&2 2>err && trap 'cat err >&3; rm -rf \"$sandbox\"' EXIT && terminal=1 && "
-                               "step 'doing it' doing sh -c 'echo \"[ 45%] Linking\"; "
-                               "until grep -q 45% err; do sleep 0.1; done'");
+    const auto result = script(screen_in_err + "terminal=1 && "
+                                               "step 'doing it' doing sh -c 'echo \"[ 45%] Linking\"; "
+                                               "until grep -q 45% err; do sleep 0.1; done'");
     mixdiv::expect_exit(result, 0);
     const auto drawn = result.err.find("\rbuild.sh: doing it ... 45%\033[K");
     ASSERT_NE(drawn, std::string::npos) << result.err;
@@ -354,7 +360,8 @@ TEST(BuildScript, AnInterruptedInstallIsAnsweredAtOnceAndNotedWhole)
 // of its own after the step's, and draws nothing after it.
 TEST(BuildScript, AnInterruptedStepEndsTheScreenWithOneLine)
 {
-    const auto result = script("exec 3>&2 2>err && trap 'cat err >&3; rm -rf \"$sandbox\"' EXIT && terminal=1 && "
+    const auto result =
+        script(screen_in_err + "terminal=1 && "
                                "trap interrupted INT && step 'building it' build sh -c 'echo \"[ 45%] Linking\"; "
                                "until grep -q 45% err; do sleep 0.1; done; kill -INT 0; sleep 1; echo \"[ 90%]\"'");
     EXPECT_TRUE(result.err.ends_with("\rbuild.sh: building it ... 45%\033[K\nbuild.sh: interrupted\n")) << result.err;
