@@ -7,8 +7,9 @@
 # such a machine) and MIXDIV_QEMU, qemu-user's program for it, then includes
 # this.  Needs Debian's cross compiler (g++-TRIPLET), libf2c for the target
 # as a multiarch package (dpkg --add-architecture ARCH; libf2c2-dev:ARCH),
-# for the tests libgtest-dev:ARCH and libstdc++6:ARCH, and to run what is
-# built qemu-user (HACKING.md says how).
+# for the tests libgtest-dev:ARCH and libstdc++6:ARCH (all three apt-get
+# build-dep -a ARCH installs), and to run what is built qemu-user
+# (HACKING.md says how).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${MIXDIV_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${MIXDIV_TRIPLET}-g++)
