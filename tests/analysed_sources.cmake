@@ -1,7 +1,11 @@
-# Shows that the builds of PRESETS leave no C or C++ source unchecked:
-# each source one of them compiles is checked by clang-tidy as some build
-# compiles it, and read by cppcheck in some build whose tests run cppcheck.
-# Each preset is configured, not built, in a scratch tree under SCRATCH
+# Shows that the builds of PRESETS leave no C or C++ source unchecked, from
+# what each build records, not from how the project sets its analysers up:
+# each source in some build's compile commands (compile_commands.json) is
+# one that some build's own rules compile with clang-tidy, and is read by
+# cppcheck in some build whose tests run cppcheck on those compile commands.
+# Each preset is configured, not built, for Unix Makefiles, whose rules
+# name each source they run clang-tidy on and whose graph tells which
+# targets a build builds, in a scratch tree under SCRATCH
 # whose every entry links to SOURCE's, so that the presets' own binary
 # directories are not touched and ctest reads each preset's own filter.
 #
@@ -20,21 +24,54 @@ set(compiled)
 set(tidied)
 set(cppchecked)
 foreach(preset IN LISTS PRESETS)
-  execute_process(COMMAND "${CMAKE_COMMAND}" --preset ${preset} WORKING_DIRECTORY "${SCRATCH}"
+  execute_process(COMMAND "${CMAKE_COMMAND}" --preset ${preset} -G "Unix Makefiles" WORKING_DIRECTORY "${SCRATCH}"
     RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
   if(failed)
     message(FATAL_ERROR "configuring the preset ${preset} failed:\n${said}")
   endif()
-  file(STRINGS "${SCRATCH}/build/${preset}/compiled-sources.txt" lines)
+  set(build "${SCRATCH}/build/${preset}")
+
+  # What the build compiles.
+  file(READ "${build}/compile_commands.json" commands)
+  string(JSON count LENGTH "${commands}")
+  math(EXPR last "${count} - 1")
   set(sources)
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[^ ]+ " "" source "${line}")
+  foreach(index RANGE ${last})
+    string(JSON source GET "${commands}" ${index} file)
     list(APPEND sources "${source}")
-    if(line MATCHES "^clang-tidy ")
-      list(APPEND tidied "${source}")
-    endif()
   endforeach()
   list(APPEND compiled ${sources})
+
+  # What its rules compile with clang-tidy, of the targets that building
+  # `all` builds: the edges of make's own graph, followed from `all`.
+  file(STRINGS "${build}/CMakeFiles/Makefile2" edges REGEX "^[^ #:]*all: [^ ]*all$")
+  set(built all)
+  set(next all)
+  while(next)
+    list(POP_FRONT next node)
+    foreach(edge IN LISTS edges)
+      if(edge MATCHES "^${node}: (.*)$" AND NOT CMAKE_MATCH_1 IN_LIST built)
+        list(APPEND built "${CMAKE_MATCH_1}")
+        list(APPEND next "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endwhile()
+  file(GLOB_RECURSE rules RELATIVE "${build}" "${build}/build.make")
+  foreach(rule IN LISTS rules)
+    string(REGEX REPLACE "build\\.make$" "all" target "${rule}")
+    if(NOT target IN_LIST built)
+      continue()
+    endif()
+    set(rule "${build}/${rule}")
+    file(STRINGS "${rule}" lines REGEX "__run_co_compile --tidy=")
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "--source=([^ ]+) ")
+        message(FATAL_ERROR "${preset}: a clang-tidy rule without its source in ${rule}:\n${line}")
+      endif()
+      list(APPEND tidied "${CMAKE_MATCH_1}")
+    endforeach()
+  endforeach()
+
   execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --preset ${preset} -N -R "^cppcheck$"
     WORKING_DIRECTORY "${SCRATCH}" OUTPUT_VARIABLE listed RESULT_VARIABLE failed)
   if(failed)

@@ -1,0 +1,59 @@
+# The analysers' versions, and clang-tidy on every source as it compiles.
+include(FeatureSummary)
+
+# mixdiv_analyser(<variable> <tool> <supported> [<name>...])
+#
+# An analyser's findings change from one version to the next: the sources
+# are kept clean under those of Debian 12, Debian 13 and Debian testing.
+# Sets <variable> to the path of <tool> (a Debian package of that name,
+# found under the further names given) where its version matches the
+# regular expression <supported>; otherwise says why, as a check that does
+# not apply.
+function(mixdiv_analyser variable tool supported)
+  find_program(${variable} NAMES ${tool} ${ARGN})
+  if(NOT ${variable})
+    add_feature_info(${tool} OFF "${tool} was not found (Debian: ${tool})")
+    set(${variable} "" PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(COMMAND "${${variable}}" --version OUTPUT_VARIABLE said ERROR_QUIET)
+  string(REGEX MATCH "[0-9]+\\.[0-9]+" version "${said}")
+  if(NOT version MATCHES "${supported}")
+    add_feature_info(${tool} OFF "${tool} ${version} is not Debian 12's, 13's or testing's")
+    set(${variable} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(clang_versions "^(14|19|21)\\.")
+mixdiv_analyser(CLANG_TIDY clang-tidy "${clang_versions}" clang-tidy-21 clang-tidy-19 clang-tidy-14)
+
+# clang-tidy compiles each source as its compile command says, and stops
+# at a flag only GCC knows: the build's flags are tried on it first.
+if(CLANG_TIDY)
+  set(flags)
+  foreach(variable IN LISTS MIXDIV_FLAG_VARIABLES)
+    if(variable MATCHES "^CMAKE_CXX_FLAGS")
+      separate_arguments(words UNIX_COMMAND "${${variable}}")
+      list(APPEND flags ${words})
+    endif()
+  endforeach()
+  file(WRITE "${PROJECT_BINARY_DIR}/clang-tidy-probe.cpp" "int main() { return 0; }\n")
+  execute_process(COMMAND "${CLANG_TIDY}" --quiet --checks=-*,bugprone-argument-comment
+                          "${PROJECT_BINARY_DIR}/clang-tidy-probe.cpp" -- ${flags}
+    RESULT_VARIABLE refused OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  if(refused)
+    string(REGEX MATCH "error: [^\n]*" said "${said}")
+    add_feature_info(clang-tidy OFF "cannot compile with this build's flags: ${said}")
+    set(CLANG_TIDY "")
+  endif()
+endif()
+
+# Set before any target is made, so that every target made after, in every
+# directory, has it: a finding fails the source's compilation.
+if(CLANG_TIDY AND NOT MIXDIV_CLANG_TIDY)
+  add_feature_info(clang-tidy OFF "MIXDIV_CLANG_TIDY is off (the presets test and dynamic set it)")
+elseif(CLANG_TIDY)
+  add_feature_info(clang-tidy ON "every C and C++ source as it compiles; a finding fails the build")
+  set(CMAKE_CXX_CLANG_TIDY "${CLANG_TIDY};--quiet")
+  set(CMAKE_C_CLANG_TIDY "${CLANG_TIDY};--quiet")
+endif()
