@@ -368,6 +368,17 @@ TEST(BuildScript, AnInterruptedStepEndsTheScreenWithOneLine)
     mixdiv::expect_exit(result, 130);
 }
 
+// A TERM sent to the script alone, not to its process group, ends the
+// step's command too.  The command holds the test's standard output open,
+// so the run ends only once the command has.
+TEST(BuildScript, ATermToTheScriptAloneEndsTheStepsCommand)
+{
+    const auto result = script(
+        "exec 4>&1 && trap interrupted INT TERM && step 'building it' build sh -c 'kill -TERM $PPID; exec sleep 600'");
+    EXPECT_TRUE(result.err.ends_with("build.sh: interrupted\n")) << result.err;
+    mixdiv::expect_exit(result, 130);
+}
+
 // --help and -h say what each command does and where the logs are, in 80
 // columns, with status 0; a command it does not know is a usage error.
 TEST(BuildScript, HelpSaysWhatEachCommandDoesInEightyColumns)
