@@ -1,5 +1,6 @@
 # The analysers' versions, and clang-tidy on every source as it compiles.
 include(FeatureSummary)
+include(CompileCommands)
 
 # mixdiv_analyser(<variable> <tool> <supported> [<name>...])
 #
@@ -75,14 +76,7 @@ function(mixdiv_clang_tidy_once)
   if(NOT ran)
     return()
   endif()
-  file(READ "${reference}/compile_commands.json" commands)
-  string(JSON count LENGTH "${commands}")
-  math(EXPR last "${count} - 1")
-  set(checked)
-  foreach(index RANGE ${last})
-    string(JSON source GET "${commands}" ${index} file)
-    list(APPEND checked "${source}")
-  endforeach()
+  mixdiv_compile_commands_sources(checked "${reference}/compile_commands.json")
   set(directories "${PROJECT_SOURCE_DIR}")
   while(directories)
     list(POP_FRONT directories directory)

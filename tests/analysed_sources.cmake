@@ -11,6 +11,7 @@
 #
 #   cmake -D SOURCE=dir -D SCRATCH=dir -D "PRESETS=a;b" -P analysed_sources.cmake
 cmake_policy(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/CompileCommands.cmake")
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE}" "${SOURCE}/*" "${SOURCE}/.*")
@@ -32,14 +33,7 @@ foreach(preset IN LISTS PRESETS)
   set(build "${SCRATCH}/build/${preset}")
 
   # What the build compiles.
-  file(READ "${build}/compile_commands.json" commands)
-  string(JSON count LENGTH "${commands}")
-  math(EXPR last "${count} - 1")
-  set(sources)
-  foreach(index RANGE ${last})
-    string(JSON source GET "${commands}" ${index} file)
-    list(APPEND sources "${source}")
-  endforeach()
+  mixdiv_compile_commands_sources(sources "${build}/compile_commands.json")
   list(APPEND compiled ${sources})
 
   # What its rules compile with clang-tidy, of the targets that building
