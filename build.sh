@@ -82,7 +82,8 @@ progress_of() {
 # Runs a step, the arguments after its description ($1) and its log's name
 # ($2): says what it does, keeps its output in build/logs/NAME.log (with
 # --verbose, shows it too) and ends its line with how long it took.  On a
-# terminal, the line shows the latest progress in the log as the step goes.
+# terminal, the line shows the latest progress in the log as the step goes,
+# and the time so far.
 # A failed step shows its log's last lines (a test step: ctest's account of
 # the failed tests) and ends the command with status 1.
 #
@@ -113,8 +114,10 @@ step() {
     running=$!
     exec {out}>&-
     if [ -n "$terminal" ] && [ -z "$verbose" ]; then
-        # Drawn again each second until the command ends.
-        local tick ended
+        # Drawn again each second until the command ends, with the time
+        # so far, so that a long compile never looks frozen; cut to the
+        # terminal's 80 columns, less the last, where the cursor would wrap.
+        local tick ended line elapsed
         while :; do
             sleep 1 >/dev/null 2>&1 &
             tick=$!
@@ -122,7 +125,10 @@ step() {
             wait -n -p ended "$running" "$tick" || status=$?
             [ "$ended" != "$running" ] || break
             shown=$(progress_of "$log")
-            [ -z "$shown" ] || printf '\r%s: %s ... %s\033[K' "$me" "$what" "$shown" >&2
+            elapsed=$((SECONDS - start))
+            printf -v line '%s: %s ... %s%d:%02d' "$me" "$what" "${shown:+$shown }" $((elapsed / 60)) $((elapsed % 60))
+            printf '\r%s\033[K' "${line:0:79}" >&2
+            shown=$line
         done
         kill "$tick" 2>/dev/null || true
         # The line as it was, for the step to end.
@@ -222,7 +228,7 @@ set_up() {
     # An install that an interruption cut short is finished first, as dpkg
     # asks, or apt refuses to go on.
     if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
-        step "finishing an interrupted install (dpkg --configure -a)" dpkg-configure "${sudo[@]}" dpkg --configure -a
+        step "finishing an interrupted install" dpkg-configure "${sudo[@]}" dpkg --configure -a
     fi
     if [ -z "$count" ]; then
         # No package lists yet, or stale ones.

@@ -3,6 +3,6 @@
 #
 #   cmake -D LIBRARY=lib -D NM=nm [-D MIXDIV_F2C_UNCHECKED=ON] -P check_f2c.cmake
 set(CMAKE_NM "${NM}")
-include("${CMAKE_CURRENT_LIST_DIR}/../cmake/CheckF2C.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/CheckF2C.cmake")
 mixdiv_check_f2c("${LIBRARY}")
 message("accepted")

@@ -11,7 +11,7 @@
 #
 #   cmake -D SOURCE=dir -D SCRATCH=dir -D "PRESETS=a;b" -P analysed_sources.cmake
 cmake_policy(VERSION 3.25)
-include("${CMAKE_CURRENT_LIST_DIR}/../cmake/CompileCommands.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/CompileCommands.cmake")
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE}" "${SOURCE}/*" "${SOURCE}/.*")

@@ -3,7 +3,7 @@
 # "owned by root" where the archive's member is root's all the same.
 #
 #   cmake -D SCRATCH=dir -P archive_owner.cmake
-include("${CMAKE_CURRENT_LIST_DIR}/../cmake/Archive.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/Archive.cmake")
 file(REMOVE_RECURSE "${SCRATCH}")
 file(WRITE "${SCRATCH}/files/member" "a member\n")
 execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

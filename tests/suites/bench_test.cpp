@@ -29,16 +29,16 @@ TEST(Bench, TakesTheMedianOfTheFigures)
 // reference row: the floor, printf linked as mixdiv, and plainest libf2c.
 TEST(Bench, DividesEachFigureByItsReferenceRowInEightyColumns)
 {
-    const std::string fixtures = MIXDIV_FIXTURES "/bench";
-    const std::vector<std::string> args{"PATH=" + fixtures + ":/usr/bin:/bin",
+    const std::string stand_ins = MIXDIV_STAND_INS "/bench";
+    const std::vector<std::string> args{"PATH=" + stand_ins + ":/usr/bin:/bin",
                                         MIXDIV_BENCH_MEASURE,
-                                        fixtures + "/startup",
-                                        fixtures + "/mixdiv",
-                                        fixtures + "/mixdiv-shared",
-                                        fixtures + "/printf_default",
-                                        fixtures + "/printf_static",
-                                        fixtures + "/f2c_plain",
-                                        fixtures + "/floor"};
+                                        stand_ins + "/startup",
+                                        stand_ins + "/mixdiv",
+                                        stand_ins + "/mixdiv-shared",
+                                        stand_ins + "/printf_default",
+                                        stand_ins + "/printf_static",
+                                        stand_ins + "/f2c_plain",
+                                        stand_ins + "/floor"};
     const auto result = child::run("/usr/bin/env", {.args = args});
     mixdiv::expect_exit(result, 0);
     for (const char *row : {

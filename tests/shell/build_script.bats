@@ -1,0 +1,324 @@
+#!/usr/bin/env bats
+# build.sh's own logic, sourced and run in a scratch directory: set-up over
+# stand-ins for apt-get, dpkg-query, sudo and id; a step's log, status and
+# progress; ctest's account of a run; the checks that applied to no build;
+# lintian's tags on the upload; an interruption; the help.
+
+# The code under test is in single quotes, for the shell that runs it;
+# sourced.bash reads name and sets here.
+# shellcheck disable=SC2016,SC2034,SC2154
+bats_require_minimum_version 1.5.0
+
+setup() {
+    name=build.sh
+    load sourced
+    script=$(cd "$here/../.." && pwd)/build.sh
+}
+
+# Shell code that sends standard error, the screen, to the file err, which
+# a command can wait on for what has been drawn, and copies it back at the
+# end.
+screen_in_err='exec 3>&2 2>err && trap '\''cat err >&3; rm -rf "$sandbox"'\'' EXIT && '
+
+simulate=$'apt-get -s -q --no-install-recommends -P nocheck build-dep ./\n'
+apt='apt-get -y -q -o APT::Status-Fd=1 '
+install="${apt}--no-install-recommends -P nocheck build-dep ./"$'\n'
+
+# set_up for the profiles of `run`, on a machine with one package (old)
+# installed and noted by an earlier set-up, which the shell code $1 sets
+# up: it ends with status $2, asks apt-get and sudo exactly $3, in order,
+# leaves build/installed-packages holding $4 and says $5 on standard error.
+set_up_on() {
+    local machine=$1 expected_status=$2 calls=$3 recorded=$4 said=${5:-}
+    run --separate-stderr sourced_with_stand_ins \
+        'only() { mkdir bin; for tool; do ln -s "$stand_ins/$tool" bin/; done;
+                  for tool in cat grep rm sed; do ln -s "$(command -v $tool)" bin/; done; PATH=$PWD/bin; } &&
+         echo old >fake/installed && mkdir build && echo earlier >build/installed-packages && '"$machine"' &&
+         status=0 && { (set_up run) || status=$?; } && echo "status $status"; cat fake/calls 2>/dev/null;
+         echo ---; cat build/installed-packages'
+    assert_equal "$output" "$(printf 'status %s\n%s---\n%s' "$expected_status" "$calls" "$recorded")"
+    assert_stderr_has "$said"
+}
+
+@test "set-up: nothing missing" {
+    set_up_on 'touch fake/lists && FAKE_UID=1000' 0 "$simulate" $'earlier\n'
+}
+
+@test "set-up: as root" {
+    set_up_on "touch fake/lists && printf 'cmake\\nlibf2c2-dev\\n' >fake/missing && FAKE_UID=0" 0 \
+        "${simulate}dpkg --audit"$'\n'"$install" $'earlier\ncmake\nlibf2c2-dev\n'
+}
+
+@test "set-up: an install interrupted before" {
+    set_up_on 'touch fake/lists && echo cmake >fake/missing && echo half >fake/audit && FAKE_UID=0' 0 \
+        "${simulate}dpkg --audit"$'\n'"dpkg --configure -a"$'\n'"$install" $'earlier\ncmake\n'
+}
+
+@test "set-up: no package lists" {
+    set_up_on 'echo cmake >fake/missing && FAKE_UID=0' 0 \
+        "${simulate}dpkg --audit"$'\n'"${apt}update"$'\n'"$simulate$install" $'earlier\ncmake\n'
+}
+
+@test "set-up: sudo without a password" {
+    set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=nopasswd && export FAKE_SUDO' 0 \
+        "${simulate}sudo -n true"$'\n'"dpkg --audit"$'\n'"sudo env DEBIAN_FRONTEND=noninteractive $install$install" \
+        $'earlier\ncmake\n'
+}
+
+@test "set-up: dpkg-query failing" {
+    set_up_on 'touch fake/lists && echo cmake >fake/missing && touch fake/dpkg-query-fails && FAKE_UID=0' 1 \
+        "${simulate}dpkg --audit"$'\n' $'earlier\n' "dpkg-query cannot list the installed packages"
+}
+
+@test "set-up: no sudo rights" {
+    set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=password && export FAKE_SUDO' 1 \
+        "${simulate}sudo -n true"$'\n'"sudo -v"$'\n' $'earlier\n' $'Without sudo rights, have root run, in\n'
+}
+
+@test "set-up: no sudo" {
+    set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 && only apt-get dpkg-query id &&
+               ! command -v sudo' 1 "$simulate" $'earlier\n' $'sudo is not installed: as root,\nin '
+}
+
+@test "set-up: no apt" {
+    set_up_on 'echo cmake >fake/missing && FAKE_UID=0 && only id && ! command -v apt-get' 0 "" $'earlier\n'
+}
+
+# `test` configures, builds and tests each of its three presets in turn,
+# once set-up finds nothing missing; stand-ins for cmake and ctest note
+# their first arguments, and cmake's configuring writes the feature lists.
+@test "test runs its three presets in turn" {
+    run --separate-stderr sourced_with_stand_ins \
+        'mkdir bin && for tool in cmake ctest; do
+             printf '\''%s\n'\'' "#!/bin/sh" "echo $tool \"\$*\" >>\"\$FAKE_ROOT/calls\"" \
+                 '\''[ "$1" != --preset ] || { mkdir -p build/$2 && touch build/$2/checks-run.txt build/$2/checks-not-run.txt; }'\'' \
+                 >bin/$tool && chmod +x bin/$tool
+         done && PATH=$PWD/bin:$PATH && touch fake/lists && FAKE_UID=1000 &&
+         (main test) && sed "s/ --parallel [0-9]*/ --parallel N/" fake/calls'
+    assert_success
+    local expected='apt-get -s -q --no-install-recommends -P pkg.mixdiv.analysis,pkg.mixdiv.release build-dep ./' preset
+    for preset in test dynamic asan; do
+        expected+=$'\n'"cmake --preset $preset"$'\n'"cmake --build --preset $preset --parallel N"
+        expected+=$'\n'"ctest --preset $preset --parallel N"
+    done
+    assert_equal "$output" "$expected"
+}
+
+# `setup`, which root runs for a user without sudo rights, installs and
+# notes what the command needs, and builds nothing; what it made under
+# build/ it gives to the clone's owner.
+@test "root's set-up leaves the clone its owner's" {
+    run --separate-stderr sourced_with_stand_ins \
+        'touch fake/lists && echo cmake >fake/missing && FAKE_UID=0 && (main setup run) &&
+         stat -c %u:%g . && cat fake/calls build/installed-packages'
+    assert_success
+    assert_equal "${output#*$'\n'}" "${simulate}dpkg --audit"$'\n'"${install}chown -R -h ${lines[0]} build"$'\n'cmake
+}
+
+# The user without sudo rights is told what to do before sudo's prompt.
+@test "says what to do before sudo asks for a password" {
+    run --separate-stderr sourced_with_stand_ins \
+        'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=password && export FAKE_SUDO && set_up run'
+    assert_stderr_has "sudo refused: nothing was installed"
+    local advice=${stderr%%  ./build.sh setup run$'\n'*} prompt=${stderr%%\[sudo\] password*}
+    [ "$advice" != "$stderr" ] || fail "no advice: $stderr"
+    [ "${#advice}" -lt "${#prompt}" ] || fail "the advice comes after the prompt: $stderr"
+}
+
+# A failed step ends the command with status 1, whatever the shell's
+# options, showing its log's last lines and where the whole log is.
+@test "a failed step ends the command whatever the shell's options" {
+    run --separate-stderr sourced \
+        'set +e +o pipefail && step "doing it" doing sh -c "echo first; echo last; exit 3"; echo "went on: $?"'
+    assert_failure 1
+    refute_output --partial "went on"
+    assert_stderr_has "build.sh: doing it ... failed ("
+    assert_stderr_has $'\n    first\n    last\n'
+    assert_stderr_has $'doing it: failed; its output is in build/logs/doing.log\n'
+}
+
+# A step that succeeds says so with its time, and keeps all its output,
+# both streams, in its log, whole once the step has ended: long enough
+# output that the log's reader is still at it when the command ends.
+@test "a step keeps its output in its log" {
+    run --separate-stderr sourced \
+        'step "doing it" doing sh -c "echo err >&2; seq 20000" && echo ok &&
+         head -n 1 build/logs/doing.log && tail -n 1 build/logs/doing.log'
+    assert_output $'ok\nerr\n20000'
+    assert_stderr_has ": doing it ... done ("
+    # A function of the script's own, as lintian's step is.
+    run --separate-stderr sourced 'said() { echo "$1"; } && step "saying it" saying said it && cat build/logs/saying.log'
+    assert_output it
+}
+
+# The latest progress a step's tool reported, as its line shows it: make's,
+# ninja's, ctest's and apt's status lines, whichever came last.
+@test "shows the latest progress each tool reported" {
+    local -a logs=(
+        "" ""
+        $'warning: x\n' ""
+        $'[  5%] Building CXX object a.o\nwarning: x\n[ 45%] Linking\nmore\n' "45%"
+        $'[3/12] Building CXX object a.o\n' "3/12"
+        $'    Start  3: Name\n 12/80 Test  #3: Name ....   Passed    0.01 sec\n' "12/80"
+        $'dlstatus:1:9.5421:Retrieving file 1 of 88\n' "downloading 9%"
+        $'dlstatus:1:100.0000:Retrieving file 88 of 88\npmstatus:dpkg-exec:0.0000:Running dpkg\npmstatus:cmake:45.4545:Installing cmake (amd64)\nSetting up cmake\n' "45%"
+    )
+    local i
+    for ((i = 0; i < ${#logs[@]}; i += 2)); do
+        run sourced 'printf "%s" "$1" >log && progress_of log' "${logs[i]}"
+        assert_output "${logs[i + 1]}"
+    done
+}
+
+# On a terminal, the step's line shows the progress in its log as it goes,
+# with the time so far, and ends as it began, then with how long it took;
+# the command waits until the progress is on the screen.  A step that shows
+# no progress still shows its time, each second anew.
+@test "shows a step's progress on a terminal" {
+    run --separate-stderr sourced "${screen_in_err}terminal=1 && "'step "doing it" doing sh -c '\''echo "[ 45%] Linking";
+        until grep -q "45% 0:0" err; do sleep 0.1; done'\'
+    assert_success
+    [[ $stderr == "build.sh: doing it ..."* ]] || fail "$stderr"
+    local after=${stderr#*$'\r'build.sh: doing it ... 45% 0:0[0-9]$'\e'[K}
+    [ "$after" != "$stderr" ] || fail "the progress was not drawn: $stderr"
+    [[ $after == *$'\r'"build.sh: doing it ..."$'\e'"[K done ("* ]] || fail "$stderr"
+    run --separate-stderr sourced "${screen_in_err}terminal=1 && "'step "waiting" waiting sh -c '\''
+        until grep -q "waiting ... 0:02" err; do sleep 0.1; done'\'
+    assert_success
+    assert_stderr_has $'\r'"build.sh: waiting ... 0:01"$'\e'"[K"$'\r'"build.sh: waiting ... 0:02"$'\e'"[K"
+}
+
+# However long its progress, a step's line keeps within 79 columns, the
+# last left for the cursor.
+@test "a step's line keeps within 80 columns" {
+    run --separate-stderr sourced "${screen_in_err}terminal=1 && "'step "a step with a long name, as long as fifty columns" \
+        long sh -c '\''echo "dlstatus:1:100.0000:Retrieving"; until grep -q "columns ... downl" err; do sleep 0.1; done'\'
+    assert_success
+    local line
+    while IFS= read -r -d $'\r' line; do
+        line=${line%$'\e'[K}
+        [ "${#line}" -le 79 ] || fail "${#line} columns: $line"
+    done <<<"$stderr"$'\r'
+    assert_stderr_has "columns ... downl"
+}
+
+# ctest's own account of a real run: after it passed, its totals and the
+# tests that did not run; after it failed, the failed tests with their
+# output too, and none that passed.
+@test "shows ctest's own account of a run" {
+    run sourced 'ctest_summary "$1"' "$fixtures/ctest-failed.txt"
+    assert_output "$(printf '%s\n' "67% tests passed, 1 tests failed out of 3" "Total Test time (real) =   0.01 sec" \
+        "The following tests did not run:" $'\t  3 - Skipped (Skipped)' "The following tests FAILED:" \
+        $'\t  2 - Fails (Failed)' "Errors while running CTest")"
+    run sourced 'ctest_failures "$1"' "$fixtures/ctest-failed.txt"
+    [[ $output == "2/3 Test #2: Fails ...."* ]] || fail "$output"
+    assert_output --partial $'***Failed    0.00 sec\nExpected equality of these values:\n  Which is: "a"\n'
+    assert_output --partial "67% tests passed, 1 tests failed out of 3"
+    refute_output --partial Passes
+    refute_output --partial "Start "
+}
+
+# Of three builds' FeatureSummary lists: a check that one build ran is not
+# listed; one that no build ran is, once, with the first build's reason.
+@test "names each check that applied to no build once" {
+    run sourced 'not_applied "$1/test" "$1/dynamic" "$1/asan"' "$fixtures/checks"
+    assert_output "$(printf '%s\n' " * lintian, lintian was not found (Debian: lintian)" \
+        " * manual, groff or man was not found (Debian: groff-base, man-db)")"
+}
+
+# What lintian says of the upload, and whether the upload passes: only the
+# tags that stand, each without the line it points at, let it through.
+# lint_upload_of TAGS LINTIANS_STATUS STATUS [NAMED]: the stand-in lintian
+# prints TAGS and ends with LINTIANS_STATUS; lint_upload ends with STATUS
+# and, where it fails on tags, names NAMED.
+lint_upload_of() {
+    run --separate-stderr sourced_with_stand_ins \
+        'printf "%s" "$1" >fake/lintian && echo "$2" >fake/lintian-status && lint_upload build/release/mixdiv.changes' \
+        "$1" "$2"
+    if [ "$3" -eq 0 ]; then assert_success; else assert_failure "$3"; fi
+    # Its output without the last line end.
+    assert_output --partial "${1%$'\n'}"
+    assert_output --partial "${4%$'\n'}"
+}
+
+standing='W: mixdiv source: newer-standards-version 4.7.4 (current is 4.7.2)
+P: mixdiv source: package-uses-old-debhelper-compat-version 13
+P: mixdiv source: redundant-priority-optional-field [debian/control:3]
+P: mixdiv source: redundant-rules-requires-root-no-field [debian/control:33]
+'
+
+@test "lintian: no tag" {
+    lint_upload_of "" 0 0
+}
+
+@test "lintian: the tags that stand" {
+    lint_upload_of $'running with root privileges is not recommended!\n'"${standing}N: 0 hints overridden"$'\n' 2 0
+}
+
+@test "lintian: another tag" {
+    local tag='W: mixdiv source: missing-license-paragraph-in-dep5-copyright bsd-3-clause'
+    lint_upload_of "$standing$tag [debian/copyright:8]"$'\n' 2 1 $'stand:\n'"$tag"$'\n'
+}
+
+@test "lintian: the standing tags in another version" {
+    local tags=$'W: mixdiv source: newer-standards-version 4.9.9 (current is 4.7.2)\nP: mixdiv source: package-uses-old-debhelper-compat-version 12\n'
+    lint_upload_of "$tags" 2 1 $'stand:\n'"$tags"
+}
+
+@test "lintian: lintian failing" {
+    lint_upload_of "" 1 1
+}
+
+# Interrupted during set-up's install, the command says at once that apt
+# is finishing (the stand-in goes on only once it has), waits for it, and
+# ends with one line and status 130; what apt installed is all noted.
+@test "an interrupted install is answered at once and noted whole" {
+    run --separate-stderr sourced_with_stand_ins \
+        'touch fake/lists; printf "cmake\nlibf2c2-dev\n" >fake/missing; FAKE_UID=0;
+         FAKE_INTERRUPT=$PWD/err; exec 3>&2 2>err;
+         trap '\''cat build/installed-packages; cat err >&3; rm -rf "$sandbox"'\'' EXIT; trap interrupted INT;
+         set_up run; echo "went on: $?"'
+    assert_failure 130
+    assert_output $'cmake\nlibf2c2-dev'
+    [[ $stderr == *$' ...\nbuild.sh: apt is finishing what it started; what it installs is noted\nbuild.sh: interrupted' ]] ||
+        fail "$stderr"
+}
+
+# Interrupted during a build on a terminal, the command ends with one line
+# of its own after the step's, and draws nothing after it.
+@test "an interrupted step ends the screen with one line" {
+    run --separate-stderr sourced "${screen_in_err}terminal=1 && trap interrupted INT && "'step "building it" build sh -c '\''
+        echo "[ 45%] Linking"; until grep -q "45% 0:" err; do sleep 0.1; done; kill -INT 0; sleep 1; echo "[ 90%]"'\'
+    assert_failure 130
+    [[ $stderr == *$'\r'"build.sh: building it ... 45% 0:0"[0-9]$'\e'$'[K\nbuild.sh: interrupted' ]] || fail "$stderr"
+}
+
+# A TERM sent to the script alone, not to its process group, ends the
+# step's command too.  The command holds the test's standard output open,
+# so the run ends only once the command has.
+@test "a TERM to the script alone ends the step's command" {
+    run --separate-stderr sourced \
+        'exec 4>&1 && trap interrupted INT TERM && step "building it" build sh -c "kill -TERM \$PPID; exec sleep 600"'
+    assert_failure 130
+    [[ $stderr == *"build.sh: interrupted" ]] || fail "$stderr"
+}
+
+# --help and -h say what each command does and where the logs are, in 80
+# columns, with status 0; a command it does not know is a usage error.
+@test "help says what each command does in 80 columns" {
+    local flag part line
+    for flag in --help -h; do
+        run "$script" "$flag"
+        assert_success
+        for part in $'\n  run ' $'\n  test ' $'\n  bench ' $'\n  package ' $'\n  setup COMMAND\n' build/logs/ \
+            build/installed-packages; do
+            assert_output --partial "$part"
+        done
+        for line in "${lines[@]}"; do
+            [ "${#line}" -le 80 ] || fail "over 80 columns: $line"
+        done
+    done
+    run --separate-stderr "$script" frobnicate
+    assert_failure 2
+    assert_stderr_has "usage: "
+}

@@ -1,0 +1,92 @@
+#!/usr/bin/env bats
+# CI's fresh-machine check's own logic, sourced and run in a scratch
+# directory with stand-ins for the root: its step's guard against a test
+# that did not run, its guard against a check that did not apply, its
+# comparison of the packages after the removal, and its check of the line.
+
+# The code under test is in single quotes, for the shell that runs it;
+# sourced.bash reads name and sets here.
+# shellcheck disable=SC2016,SC2034,SC2154
+bats_require_minimum_version 1.5.0
+
+setup() {
+    name=fresh-machine
+    load sourced
+    top=$(cd "$here/../.." && pwd)
+    script=$top/.ci/fresh-machine
+}
+
+# The shell code $1 run after sourcing .ci/fresh-machine, with its scratch
+# directory and step log in the sandbox.
+fresh() {
+    local code=$1
+    shift
+    sourced "scratch=\$PWD && log=\$PWD/step.log && $code" "$@"
+}
+
+# A step passes on its command's success, showing a suite's closing line,
+# and fails on its failure with its output's last lines; and it fails on
+# a real ctest run's account of a test that did not run, though ctest
+# succeeded.
+@test "a step fails on a failure and on a test that did not run" {
+    run --separate-stderr fresh 'step "a step" sh -c "echo \"100% tests passed, 0 tests failed out of 3\""'
+    assert_success
+    assert_stderr_has " ok ("
+    assert_stderr_has $'\n    100% tests passed, 0 tests failed out of 3\n'
+
+    run --separate-stderr fresh 'step "a step" sh -c "echo its last words; exit 3"; echo went on'
+    assert_failure 1
+    assert_stderr_has " FAILED ("
+    assert_stderr_has $'    its last words\n'
+    refute_output --partial "went on"
+
+    # The passing part of the fixture: ctest's own words on a skipped test.
+    run --separate-stderr fresh 'step "a step" sh -c "grep -v -e FAILED -e \"Fails (Failed)\" \"\$1\"" sh "$1"' \
+        "$fixtures/ctest-failed.txt"
+    assert_failure 1
+    assert_stderr_has "tests did not run, which every build here runs"
+}
+
+# `./build.sh test` fails the check when build.sh names a check that
+# applied to none of the builds, in build.sh's own words.
+@test "fails where a check applied to no build" {
+    run --separate-stderr fresh 'as() { :; } && tests_applied newcomer'
+    assert_success
+    run --separate-stderr fresh 'build_sh=$1 checks=$2 && as() {
+            bash -c '\''source "$1" && report_not_applied "$2/test" "$2/dynamic" "$2/asan"'\'' bash "$build_sh" "$checks"
+        } && tests_applied newcomer' \
+        "$top/build.sh" "$fixtures/checks"
+    assert_failure
+    assert_stderr_has "a check did not apply"
+}
+
+# After the README's removal, the root must have exactly the packages it
+# had before set-up: removal_leaves PACKAGES STATUS.
+removal_leaves() {
+    run --separate-stderr fresh 'printf "apt\ngit\n" >packages-before && as() { :; } &&
+        after=$1 && packages_of_root() { printf "%s" "$after"; } && setup_removed newcomer' "$1"
+    if [ "$2" -eq 0 ]; then assert_success; else assert_failure; fi
+}
+
+@test "removal: the root as before" {
+    removal_leaves $'apt\ngit\n' 0
+}
+
+@test "removal: one package left" {
+    removal_leaves $'apt\ncmake\ngit\n' 1
+}
+
+@test "removal: one package gone" {
+    removal_leaves $'apt\n' 1
+}
+
+# `./build.sh run` passes only where standard output is exactly the line.
+@test "checks the line byte for byte" {
+    local line=$'      13.50\n' out
+    run fresh 'out=$1 && as() { printf "%s" "$out"; } && prints_the_line newcomer' "$line"
+    assert_success
+    for out in "" $'13.50\n' "      13.50" "$line$line" $'      13.500\n' $'build.sh: done\n'"$line"; do
+        run fresh 'out=$1 && as() { printf "%s" "$out"; } && prints_the_line newcomer' "$out"
+        assert_failure
+    done
+}

@@ -1,0 +1,42 @@
+# A shell script of the project's, sourced in a shell of its own so that its
+# functions can be tested one by one.  A suite sets script (the file) and
+# name (the name its messages go by, its $0) before loading this.  The code
+# under test is in single quotes, for the shell that runs it; bats sets
+# stderr.
+# shellcheck disable=SC2016,SC2154
+bats_load_library bats-support
+bats_load_library bats-assert
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+fixtures=$(cd "$here/../fixtures" && pwd)
+stand_ins=$(cd "$here/../stand-ins" && pwd)
+
+# Runs the shell code $1 after sourcing $script, in a scratch directory,
+# $sandbox, that is removed after, with $2, $3, ... as $1, $2, ...  The
+# stand-ins' package database is fake/ (FAKE_ROOT) in the scratch
+# directory.  Every variable the code sets is exported.  The locale is one
+# the machine lacks, as a user's may be.  With with_stand_ins set, the
+# stand-ins come first on PATH.  The shell leads a session of its own, so
+# that a Ctrl-C's signal to its process group reaches no test runner.
+sourced() {
+    local code=$1 path=
+    shift
+    [ -z "${with_stand_ins:-}" ] || path='PATH="$stand_ins:$PATH" && '
+    setsid --wait env -u LC_ALL LANG=et_EE.UTF-8 FIXTURES="$fixtures" STAND_INS="$stand_ins" SCRIPT="$script" bash -c \
+        'fixtures=$FIXTURES && stand_ins=$STAND_INS && sandbox=$(mktemp -d) && trap '\''rm -rf "$sandbox"'\'' EXIT &&
+         cd "$sandbox" && mkdir fake && FAKE_ROOT=$PWD/fake && export FAKE_ROOT &&
+         touch fake/installed fake/missing fake/calls && '"$path"'source "$SCRIPT" && set -a && {
+'"$code"'
+}' "$name" "$@"
+}
+
+# As sourced, with the stand-ins first on PATH.
+sourced_with_stand_ins() {
+    with_stand_ins=1 sourced "$@"
+}
+
+# Fails unless standard error, as `run --separate-stderr` kept it (without
+# its last line end), holds $1.
+assert_stderr_has() {
+    [[ $stderr == *"${1%$'\n'}"* ]] || fail "standard error lacks: $1"$'\n'"it was: $stderr"
+}
