@@ -50,8 +50,11 @@ removes it.
 EOF
 }
 
+# A usage error: what was wrong ($1), then the usage, each within 80
+# columns.
 usage() {
-    echo "usage: $me [--verbose] run|test|bench|package|setup COMMAND (--help says more)" >&2
+    printf '%s: %s\nusage: %s [--verbose] run|test|bench|package|setup COMMAND\n' "$me" "$1" "$me" >&2
+    echo "'$me --help' says more." >&2
     exit 2
 }
 
@@ -322,7 +325,8 @@ main() {
     case ${1:-} in
     -h | --help) help; return 0 ;;
     run | test | bench | package | setup) ;;
-    *) usage ;;
+    '') usage "no command given" ;;
+    *) usage "not a command: $1" ;;
     esac
     local command=$1
     shift
@@ -331,7 +335,8 @@ main() {
     if [ "$command" = setup ]; then
         case ${1:-} in
         run | test | bench | package) ;;
-        *) usage ;;
+        '') usage "setup needs the command to set up for: run, test, bench or package" ;;
+        *) usage "setup: not a command to set up for: $1" ;;
         esac
         trap hand_over EXIT
         set_up "$1"

@@ -318,7 +318,34 @@ P: mixdiv source: redundant-rules-requires-root-no-field [debian/control:33]
             [ "${#line}" -le 80 ] || fail "over 80 columns: $line"
         done
     done
-    run --separate-stderr "$script" frobnicate
+}
+
+# A usage error names what was wrong, then the usage, in 80 columns, with
+# status 2: usage_error_says SAID ARGUMENTS...
+usage_error_says() {
+    local said=$1 line
+    shift
+    run --separate-stderr "$script" "$@"
     assert_failure 2
-    assert_stderr_has "usage: "
+    assert_stderr_has "$said"
+    assert_stderr_has $'\nusage: build.sh [--verbose] run|test|bench|package|setup COMMAND\n'
+    while IFS= read -r line; do
+        [ "${#line}" -le 80 ] || fail "over 80 columns: $line"
+    done <<<"$stderr"
+}
+
+@test "usage: no command" {
+    usage_error_says "build.sh: no command given"
+}
+
+@test "usage: a word that is not a command" {
+    usage_error_says "build.sh: not a command: frobnicate" frobnicate
+}
+
+@test "usage: setup without its command" {
+    usage_error_says "build.sh: setup needs the command to set up for: run, test, bench or package" setup
+}
+
+@test "usage: setup with a word that is not a command" {
+    usage_error_says "build.sh: setup: not a command to set up for: all" setup all
 }
