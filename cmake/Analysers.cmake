@@ -1,6 +1,5 @@
 # The analysers' versions, and clang-tidy on every source as it compiles.
 include(FeatureSummary)
-include(CompileCommands)
 
 # mixdiv_analyser(<variable> <tool> <supported> [<name>...])
 #
@@ -52,54 +51,9 @@ endif()
 # Set before any target is made, so that every target made after, in every
 # directory, has it: a finding fails the source's compilation.
 if(CLANG_TIDY AND NOT MIXDIV_CLANG_TIDY)
-  add_feature_info(clang-tidy OFF "MIXDIV_CLANG_TIDY is off (the presets test and dynamic set it)")
+  add_feature_info(clang-tidy OFF "MIXDIV_CLANG_TIDY is off (the preset test sets it)")
 elseif(CLANG_TIDY)
   add_feature_info(clang-tidy ON "every C and C++ source as it compiles; a finding fails the build")
   set(CMAKE_CXX_CLANG_TIDY "${CLANG_TIDY};--quiet")
   set(CMAKE_C_CLANG_TIDY "${CLANG_TIDY};--quiet")
 endif()
-
-# mixdiv_clang_tidy_once()
-#
-# Called once every target is made.  Where MIXDIV_CLANG_TIDY_CHECKED_BY
-# names a build whose clang-tidy applied (its checks-run.txt), a target
-# whose every C and C++ source that build compiled too (its
-# compile_commands.json) is not checked again here: a second build checks
-# only what is new to it.  Without that build, everything is checked.
-function(mixdiv_clang_tidy_once)
-  set(reference "${MIXDIV_CLANG_TIDY_CHECKED_BY}")
-  if(NOT CMAKE_CXX_CLANG_TIDY OR NOT EXISTS "${reference}/compile_commands.json"
-     OR NOT EXISTS "${reference}/checks-run.txt")
-    return()
-  endif()
-  file(STRINGS "${reference}/checks-run.txt" ran REGEX "^ \\* clang-tidy,")
-  if(NOT ran)
-    return()
-  endif()
-  mixdiv_compile_commands_sources(checked "${reference}/compile_commands.json")
-  set(directories "${PROJECT_SOURCE_DIR}")
-  while(directories)
-    list(POP_FRONT directories directory)
-    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-      get_target_property(type ${target} TYPE)
-      if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
-        continue()
-      endif()
-      get_target_property(sources ${target} SOURCES)
-      get_target_property(base ${target} SOURCE_DIR)
-      set(new FALSE)
-      foreach(source IN LISTS sources)
-        get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${base}")
-        if(source MATCHES "\\.(c|cpp)$" AND NOT source IN_LIST checked)
-          set(new TRUE)
-        endif()
-      endforeach()
-      if(NOT new)
-        set_target_properties(${target} PROPERTIES CXX_CLANG_TIDY "" C_CLANG_TIDY "")
-      endif()
-    endforeach()
-    get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
-    list(APPEND directories ${subdirectories})
-  endwhile()
-endfunction()

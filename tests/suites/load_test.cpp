@@ -83,9 +83,16 @@ void expect_no_failure(const Tally &tally)
                                          << (tally.failures.empty() ? "" : tally.failures.front());
 }
 
-// Under an emulator, a tenth as many runs: they show the cross-compiled
-// program under concurrency, and each costs the emulator's start-up.
-const int scale = mixdiv::emulator.empty() ? 1 : 10;
+// Under an emulator, or where the sanitizers instrument the program, a
+// tenth as many runs: they show that program under concurrency, and each
+// costs the emulator's start-up or the mapping of the sanitizers' shadow
+// memory, which was most of the sanitizers' build's test time.
+#ifdef MIXDIV_INSTRUMENTED
+constexpr bool instrumented = true;
+#else
+constexpr bool instrumented = false;
+#endif
+const int scale = mixdiv::emulator.empty() && !instrumented ? 1 : 10;
 
 TEST(Load, ThousandsOfConcurrentRunsAllGiveTheLine)
 {
