@@ -82,11 +82,36 @@ removal_leaves() {
 
 # `./build.sh run` passes only where standard output is exactly the line.
 @test "checks the line byte for byte" {
-    local line=$'      13.50\n' out
+    local line out
+    # The line, its last line end kept.
+    line=$(cat "$fixtures/line" && echo .) && line=${line%.}
     run fresh 'out=$1 && as() { printf "%s" "$out"; } && prints_the_line newcomer' "$line"
     assert_success
     for out in "" $'13.50\n' "      13.50" "$line$line" $'      13.500\n' $'build.sh: done\n'"$line"; do
         run fresh 'out=$1 && as() { printf "%s" "$out"; } && prints_the_line newcomer' "$out"
         assert_failure
     done
+}
+
+# CI's autopkgtest passes only where each test debian/tests/control names
+# passed, as autopkgtest's summary says: autopkgtest_says SUMMARY STATUS.
+autopkgtest_says() {
+    run --separate-stderr fresh 'printf "%s" "$1" >summary && all_autopkgtests_passed summary' "$1"
+    if [ "$2" -eq 0 ]; then assert_success; else assert_failure; fi
+}
+
+@test "autopkgtest: both tests passed" {
+    autopkgtest_says $'installed            PASS\nbehaviour            PASS\n' 0
+}
+
+@test "autopkgtest: one of the two run" {
+    autopkgtest_says $'installed            PASS\n' 1
+}
+
+@test "autopkgtest: one skipped" {
+    autopkgtest_says $'installed            PASS\nbehaviour            SKIP a restriction\n' 1
+}
+
+@test "autopkgtest: one failed" {
+    autopkgtest_says $'installed            FAIL non-zero exit status 1\nbehaviour            PASS\n' 1
 }

@@ -14,8 +14,17 @@
 
 namespace mixdiv {
 
-// One blank from 1X, then 13.50 right-justified in a field of ten.
-inline const std::string line = "      13.50\n";
+// All of a file's bytes; empty where it cannot be read.
+inline std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One blank from 1X, then 13.50 right-justified in a field of ten: the
+// checks' one copy, tests/fixtures/line.  Unreadable, it is empty, which no
+// run matches.
+inline const std::string line = read_file(MIXDIV_LINE);
 
 inline const std::string program = MIXDIV_PROGRAM;
 
@@ -73,13 +82,6 @@ inline void expect_run(const child::Result &result, const std::string &out, cons
 inline void expect_normal(const child::Result &result)
 {
     expect_run(result, line, "", 0);
-}
-
-// All of a file's bytes; empty where it cannot be read.
-inline std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace mixdiv
