@@ -54,6 +54,11 @@ set_up_on() {
         "${simulate}dpkg --audit"$'\n'"dpkg --configure -a"$'\n'"$install" $'earlier\ncmake\n'
 }
 
+@test "set-up: a package removed before, its configuration files left" {
+    set_up_on 'touch fake/lists && echo cmake >fake/missing && echo cmake >fake/config-files && FAKE_UID=0' 0 \
+        "${simulate}dpkg --audit"$'\n'"$install" $'earlier\ncmake\n'
+}
+
 @test "set-up: no package lists" {
     set_up_on 'echo cmake >fake/missing && FAKE_UID=0' 0 \
         "${simulate}dpkg --audit"$'\n'"${apt}update"$'\n'"$simulate$install" $'earlier\ncmake\n'

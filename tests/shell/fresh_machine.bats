@@ -115,3 +115,29 @@ autopkgtest_says() {
 @test "autopkgtest: one failed" {
     autopkgtest_says $'installed            FAIL non-zero exit status 1\nbehaviour            PASS\n' 1
 }
+
+# The whole check passes only where every release passed, the one checked
+# in the background too: main_with_failing RELEASE... runs main on
+# bookworm and trixie with the releases given failing.
+main_with_failing() {
+    run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } &&
+        mmdebstrap() { :; } && failing=" $* " && check_release() { [[ $failing != *" $1 "* ]] || exit 1; } &&
+        main bookworm trixie' "$@"
+}
+
+@test "passes where both releases passed" {
+    main_with_failing
+    assert_success
+    assert_stderr_has "fresh machines: bookworm trixie: passed"
+}
+
+@test "fails where the release checked in the background failed" {
+    main_with_failing bookworm
+    assert_failure
+    [[ $stderr != *passed* ]] || fail "$stderr"
+}
+
+@test "fails where the release checked in the foreground failed" {
+    main_with_failing trixie
+    assert_failure
+}
