@@ -141,3 +141,58 @@ main_with_failing() {
     main_with_failing trixie
     assert_failure
 }
+
+# A release: the README's artifacts in build/release of a root, as
+# ./build.sh package leaves them, and the paths it printed in printed.
+release='root=$PWD/root && mkdir -p root/r && (cd root/r && touch mixdiv_1.0.0_amd64.deb mixdiv-dbgsym_1.0.0_amd64.deb \
+    mixdiv_1.0.0.dsc mixdiv_1.0.0.tar.xz mixdiv_1.0.0_amd64.buildinfo mixdiv_1.0.0_amd64.changes \
+    mixdiv-1.0.0-linux-x86_64.tar.gz mixdiv-1.0.0.tar.gz && sha256sum -- * >SHA256SUMS) &&
+    find root/r -type f | sed "s|^root||" | sort >printed && '
+
+@test "the release: complete" {
+    run --separate-stderr fresh "${release}release_complete printed"
+    assert_success
+}
+
+# release_lacks CODE SAID: the release, changed by the shell code CODE,
+# fails, saying SAID.
+release_lacks() {
+    run --separate-stderr fresh "$release$1 && release_complete printed"
+    assert_failure
+    assert_stderr_has "$2"
+}
+
+@test "the release: the .buildinfo left out" {
+    release_lacks 'rm root/r/*.buildinfo && sed -i /buildinfo/d printed' "not one artifact like /mixdiv_[^/]*\.buildinfo"
+}
+
+@test "the release: a printed artifact that is not there" {
+    release_lacks 'rm root/r/mixdiv_1.0.0.dsc' "printed /r/mixdiv_1.0.0.dsc, which is not there"
+}
+
+@test "the release: SHA256SUMS listing itself" {
+    release_lacks 'printf "%s  SHA256SUMS\n" "$(sha256sum <root/r/SHA256SUMS | cut -d " " -f 1)" >>root/r/SHA256SUMS' \
+        "SHA256SUMS: FAILED"
+}
+
+@test "the release: SHA256SUMS wrong" {
+    release_lacks 'echo changed >root/r/mixdiv-1.0.0.tar.gz' "did NOT match"
+}
+
+@test "the release: an artifact SHA256SUMS does not list" {
+    release_lacks 'sed -i /dbgsym/d root/r/SHA256SUMS' "SHA256SUMS does not list exactly"
+}
+
+# The cross build's guard: the suite seen running, in its output.
+@test "the cross suite: seen running" {
+    local passed=$'100% tests passed, 0 tests failed out of 54\n'
+    run --separate-stderr fresh 'printf "%s" "$1" >out && suite_ran out' \
+        $' 1/54 Test  #1: Line.IsTheQuotientInItsColumns ....   Passed    0.02 sec\n'"$passed"
+    assert_success
+    for out in "$passed" $' 1/54 Test  #1: Line.IsTheQuotientInItsColumns ....   Passed    0.02 sec\n' \
+        $' 1/54 Test  #1: Line.IsTheQuotientInItsColumns ....***Not Run   0.00 sec\n'"$passed"; do
+        run --separate-stderr fresh 'printf "%s" "$1" >out && suite_ran out' "$out"
+        assert_failure
+        assert_stderr_has "the suite did not run"
+    done
+}
