@@ -92,14 +92,18 @@ set_up_on() {
 # `test` configures, builds and tests each of its three presets in turn,
 # once set-up finds nothing missing; stand-ins for cmake and ctest note
 # their first arguments, and cmake's configuring writes the feature lists.
+# Shell code that puts stand-ins for cmake and ctest first on PATH: each
+# notes its arguments in fake/calls, and cmake's configuring writes the
+# feature lists.
+fake_cmake='mkdir bin && for tool in cmake ctest; do
+        printf '\''%s\n'\'' "#!/bin/sh" "echo $tool \"\$*\" >>\"\$FAKE_ROOT/calls\"" \
+            '\''[ "$1" != --preset ] || { mkdir -p build/$2 && touch build/$2/checks-run.txt build/$2/checks-not-run.txt; }'\'' \
+            >bin/$tool && chmod +x bin/$tool
+    done && PATH=$PWD/bin:$PATH && '
+
 @test "test runs its three presets in turn" {
     run --separate-stderr sourced_with_stand_ins \
-        'mkdir bin && for tool in cmake ctest; do
-             printf '\''%s\n'\'' "#!/bin/sh" "echo $tool \"\$*\" >>\"\$FAKE_ROOT/calls\"" \
-                 '\''[ "$1" != --preset ] || { mkdir -p build/$2 && touch build/$2/checks-run.txt build/$2/checks-not-run.txt; }'\'' \
-                 >bin/$tool && chmod +x bin/$tool
-         done && PATH=$PWD/bin:$PATH && touch fake/lists && FAKE_UID=1000 &&
-         (main test) && sed "s/ --parallel [0-9]*/ --parallel N/" fake/calls'
+        "$fake_cmake"'touch fake/lists && FAKE_UID=1000 && (main test) && sed "s/ --parallel [0-9]*/ --parallel N/" fake/calls'
     assert_success
     local expected='apt-get -s -q --no-install-recommends -P pkg.mixdiv.analysis,pkg.mixdiv.release build-dep ./' preset
     for preset in test dynamic asan; do
@@ -107,6 +111,29 @@ set_up_on() {
         expected+=$'\n'"ctest --preset $preset --parallel N"
     done
     assert_equal "$output" "$expected"
+}
+
+# `bench` builds every program it measures: each one of the self-contained
+# build among the targets it builds there, and the shared-library build
+# whole.  The measuring script's stand-in notes what it is given.
+@test "bench builds each program it measures" {
+    run --separate-stderr sourced_with_stand_ins \
+        "$fake_cmake"'mkdir bench && printf "%s\n" "#!/bin/sh" "echo measure \"\$*\" >>\"\$FAKE_ROOT/calls\"" >bench/measure.sh &&
+         chmod +x bench/measure.sh && touch fake/lists && FAKE_UID=1000 && uname() { echo x86_64; } &&
+         (main bench) && cat fake/calls'
+    assert_success
+    local measured targets program
+    measured=$(grep '^measure ' <<<"$output")
+    targets=" $(grep -- '^cmake --build --preset program .* --target ' <<<"$output" | sed 's/.* --target //') "
+    assert_line 'cmake --preset program-shared'
+    for program in ${measured#measure }; do
+        case $program in
+        build/program/*) [[ $targets == *" ${program##*/} "* ]] || fail "$program is not among the targets:$targets" ;;
+        build/program-shared/*) assert_line --regexp '^cmake --build --preset program-shared --parallel [0-9]+$' ;;
+        *) fail "measured a program of no build: $program" ;;
+        esac
+    done
+    [ "$(wc -w <<<"$measured")" -eq 8 ] || fail "measured: $measured"
 }
 
 # `setup`, which root runs for a user without sudo rights, installs and
@@ -276,17 +303,27 @@ P: mixdiv source: redundant-rules-requires-root-no-field [debian/control:33]
 
 # Interrupted during set-up's install, the command says at once that apt
 # is finishing (the stand-in goes on only once it has), waits for it, and
-# ends with one line and status 130; what apt installed is all noted.
-@test "an interrupted install is answered at once and noted whole" {
+# ends with one line and status 130; what apt installed is all noted.  A
+# second Ctrl-C while it waits changes nothing: interrupted_install
+# [SECOND].
+interrupted_install() {
     run --separate-stderr sourced_with_stand_ins \
-        'touch fake/lists; printf "cmake\nlibf2c2-dev\n" >fake/missing; FAKE_UID=0;
+        'touch fake/lists; printf "cmake\nlibf2c2-dev\n" >fake/missing; FAKE_UID=0; FAKE_SECOND_INTERRUPT=$1;
          FAKE_INTERRUPT=$PWD/err; exec 3>&2 2>err;
          trap '\''cat build/installed-packages; cat err >&3; rm -rf "$sandbox"'\'' EXIT; trap interrupted INT;
-         set_up run; echo "went on: $?"'
+         set_up run; echo "went on: $?"' "${1:-}"
     assert_failure 130
     assert_output $'cmake\nlibf2c2-dev'
     [[ $stderr == *$' ...\nbuild.sh: apt is finishing what it started; what it installs is noted\nbuild.sh: interrupted' ]] ||
         fail "$stderr"
+}
+
+@test "an interrupted install is answered at once and noted whole" {
+    interrupted_install
+}
+
+@test "a second Ctrl-C during the install's end changes nothing" {
+    interrupted_install second
 }
 
 # Interrupted during a build on a terminal, the command ends with one line
