@@ -220,7 +220,7 @@ set_up() {
             exit 1
         fi
         if ! sudo -n true 2>/dev/null; then
-            printf '%s: set-up installs packages as root, through sudo, which\nasks for your password.  Without sudo rights, have root run, in\n%s:\n  %s\n' \
+            printf '%s: set-up installs packages as root, through sudo.  Where\nsudo refuses you, have root run, in\n%s:\n  %s\n' \
                 "$me" "$PWD" "$how" >&2
             sudo -v || { echo "$me: sudo refused: nothing was installed" >&2; exit 1; }
         fi

@@ -77,7 +77,7 @@ set_up_on() {
 
 @test "set-up: no sudo rights" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=password && export FAKE_SUDO' 1 \
-        "${simulate}sudo -n true"$'\n'"sudo -v"$'\n' $'earlier\n' $'Without sudo rights, have root run, in\n'
+        "${simulate}sudo -n true"$'\n'"sudo -v"$'\n' $'earlier\n' $'Where\nsudo refuses you, have root run, in\n'
 }
 
 @test "set-up: no sudo" {
