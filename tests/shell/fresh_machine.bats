@@ -117,12 +117,15 @@ autopkgtest_says() {
 }
 
 # The whole check passes only where every release passed, the one checked
-# in the background too: main_with_failing RELEASE... runs main on
-# bookworm and trixie with the releases given failing.
+# in the background too, and leaves no scratch directory behind:
+# main_with_failing RELEASE... runs main on bookworm and trixie with the
+# releases given failing.
 main_with_failing() {
     run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } &&
         mmdebstrap() { :; } && failing=" $* " && check_release() { [[ $failing != *" $1 "* ]] || exit 1; } &&
-        main bookworm trixie' "$@"
+        mkdir tmp && TMPDIR=$PWD/tmp && set +e && (set -e && main bookworm trixie)
+        status=$? && set -e && if [ -n "$(ls -A tmp)" ]; then echo "left behind: $(ls tmp)" >&2; fi && exit "$status"' "$@"
+    [[ $stderr != *"left behind"* ]] || fail "$stderr"
 }
 
 @test "passes where both releases passed" {
