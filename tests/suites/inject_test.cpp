@@ -14,7 +14,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <signal.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
 #include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
 #include <string.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
 
@@ -95,7 +94,7 @@ TEST_P(Signal, AtEveryCallEndsTheRunOrIsIgnored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Signal,
-                         testing::Combine(testing::Values(SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGFPE, SIGTRAP),
+                         testing::Combine(testing::ValuesIn(mixdiv::caught_signals),
                                           testing::Bool()),
                          [](const testing::TestParamInfo<std::tuple<int, bool>> &row) {
                              return signal_name(std::get<0>(row.param)) +

@@ -3,6 +3,7 @@
 
 #include "child.hpp"
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,6 +28,10 @@ inline std::string read_file(const std::string &path)
 inline const std::string line = read_file(MIXDIV_LINE);
 
 inline const std::string program = MIXDIV_PROGRAM;
+
+// The signals libf2c's main catches, which the program must keep from
+// libf2c's handlers: the tests' one list, apart from the program's own.
+inline const std::vector<int> caught_signals{SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGFPE, SIGTRAP};
 
 // The command that runs a program of the target, before its path: empty
 // where the build is native, the emulator and its arguments where it was

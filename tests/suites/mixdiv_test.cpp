@@ -213,8 +213,7 @@ TEST(WriteError, VanishedReaderEndsTheProgramBySigpipe)
 // and the run ends as usual.
 TEST(Signals, BlockedByTheParentStayBlockedAndPending)
 {
-    const std::vector<int> caught{SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGFPE, SIGTRAP};
-    expect_normal(run({.blocked_signals = caught, .pending_signals = {SIGTERM}}));
+    expect_normal(run({.blocked_signals = mixdiv::caught_signals, .pending_signals = {SIGTERM}}));
 }
 
 } // namespace
