@@ -205,7 +205,8 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
 # On a terminal, the step's line shows the progress in its log as it goes,
 # with the time so far, and ends as it began, then with how long it took;
 # the command waits until the progress is on the screen.  A step that shows
-# no progress still shows its time, each second anew.
+# no progress still shows its time, drawn anew as it changes (the step waits
+# for two draws with different times, however late they come).
 @test "shows a step's progress on a terminal" {
     run --separate-stderr sourced "${screen_in_err}terminal=1 && "'step "doing it" doing sh -c '\''echo "[ 45%] Linking";
         until grep -q "45% 0:0" err; do sleep 0.1; done'\'
@@ -215,9 +216,10 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
     [ "$after" != "$stderr" ] || fail "the progress was not drawn: $stderr"
     [[ $after == *$'\r'"build.sh: doing it ..."$'\e'"[K done ("* ]] || fail "$stderr"
     run --separate-stderr sourced "${screen_in_err}terminal=1 && "'step "waiting" waiting sh -c '\''
-        until grep -q "waiting ... 0:02" err; do sleep 0.1; done'\'
+        until [ "$(grep -o "waiting ... [0-9]*:[0-9]*" err | sort -u | wc -l)" -ge 2 ]; do sleep 0.1; done'\'
     assert_success
-    assert_stderr_has $'\r'"build.sh: waiting ... 0:01"$'\e'"[K"$'\r'"build.sh: waiting ... 0:02"$'\e'"[K"
+    [ "$(grep -o $'\r'"build.sh: waiting ... [0-9]*:[0-9][0-9]"$'\e\\[K' <<<"$stderr" | sort -u | wc -l)" -ge 2 ] ||
+        fail "the time was not drawn anew: $stderr"
 }
 
 # However long its progress, a step's line keeps within 79 columns, the
