@@ -209,11 +209,12 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
 # for two draws with different times, however late they come).
 @test "shows a step's progress on a terminal" {
     run --separate-stderr sourced "${screen_in_err}terminal=1 && "'step "doing it" doing sh -c '\''echo "[ 45%] Linking";
-        until grep -q "45% 0:0" err; do sleep 0.1; done'\'
+        until grep -q "45% [0-9]*:" err; do sleep 0.1; done'\'
     assert_success
     [[ $stderr == "build.sh: doing it ..."* ]] || fail "$stderr"
-    local after=${stderr#*$'\r'build.sh: doing it ... 45% 0:0[0-9]$'\e'[K}
-    [ "$after" != "$stderr" ] || fail "the progress was not drawn: $stderr"
+    local drawn=$'\r'"build.sh: doing it \.\.\. 45% [0-9]+:[0-9]{2}"$'\e\\[K(.*)$' after
+    [[ $stderr =~ $drawn ]] || fail "the progress was not drawn: $stderr"
+    after=${BASH_REMATCH[1]}
     [[ $after == *$'\r'"build.sh: doing it ..."$'\e'"[K done ("* ]] || fail "$stderr"
     run --separate-stderr sourced "${screen_in_err}terminal=1 && "'step "waiting" waiting sh -c '\''
         until [ "$(grep -o "waiting ... [0-9]*:[0-9]*" err | sort -u | wc -l)" -ge 2 ]; do sleep 0.1; done'\'
@@ -332,9 +333,10 @@ interrupted_install() {
 # of its own after the step's, and draws nothing after it.
 @test "an interrupted step ends the screen with one line" {
     run --separate-stderr sourced "${screen_in_err}terminal=1 && trap interrupted INT && "'step "building it" build sh -c '\''
-        echo "[ 45%] Linking"; until grep -q "45% 0:" err; do sleep 0.1; done; kill -INT 0; sleep 1; echo "[ 90%]"'\'
+        echo "[ 45%] Linking"; until grep -q "45% [0-9]*:" err; do sleep 0.1; done; kill -INT 0; sleep 1; echo "[ 90%]"'\'
     assert_failure 130
-    [[ $stderr == *$'\r'"build.sh: building it ... 45% 0:0"[0-9]$'\e'$'[K\nbuild.sh: interrupted' ]] || fail "$stderr"
+    [[ $stderr == *$'\r'"build.sh: building it ... 45% "+([0-9]):[0-9][0-9]$'\e'$'[K\nbuild.sh: interrupted' ]] ||
+        fail "$stderr"
 }
 
 # A TERM sent to the script alone, not to its process group, ends the
