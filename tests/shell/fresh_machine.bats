@@ -47,6 +47,15 @@ fresh() {
     assert_stderr_has "tests did not run, which every build here runs"
 }
 
+# A step whose function fails at a command before its end fails, as
+# errexit holds inside it: the steps' functions rely on it.
+@test "a step's function stops at its first failure" {
+    run --separate-stderr fresh 'went_on() { false; echo went on; } && step "a step" went_on'
+    assert_failure 1
+    refute_output --partial "went on"
+    [[ $stderr != *"went on"* ]] || fail "$stderr"
+}
+
 # `./build.sh test` fails the check when build.sh names a check that
 # applied to none of the builds, in build.sh's own words.
 @test "fails where a check applied to no build" {
@@ -119,13 +128,18 @@ autopkgtest_says() {
 # The whole check passes only where every release passed, the one checked
 # in the background too, and leaves no scratch directory behind:
 # main_with_failing RELEASE... runs main on bookworm and trixie with the
-# releases given failing.
+# releases given failing, as a step does, by errexit: a release that goes
+# on after its failure says so.
 main_with_failing() {
     run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } &&
-        mmdebstrap() { :; } && failing=" $* " && check_release() { [[ $failing != *" $1 "* ]] || exit 1; } &&
+        mmdebstrap() { :; } && failing=" $* " && check_release() { [[ $failing != *" $1 "* ]]; echo "$1 went on" >&2; } &&
         mkdir tmp && TMPDIR=$PWD/tmp && set +e && (set -e && main bookworm trixie)
         status=$? && set -e && if [ -n "$(ls -A tmp)" ]; then echo "left behind: $(ls tmp)" >&2; fi && exit "$status"' "$@"
     [[ $stderr != *"left behind"* ]] || fail "$stderr"
+    local release
+    for release; do
+        [[ $stderr != *"$release went on"* ]] || fail "$release went on after its failure: $stderr"
+    done
 }
 
 @test "passes where both releases passed" {

@@ -93,9 +93,7 @@ TEST_P(Signal, AtEveryCallEndsTheRunOrIsIgnored)
     EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Signal,
-                         testing::Combine(testing::ValuesIn(mixdiv::caught_signals),
-                                          testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Signals, Signal, testing::Combine(testing::ValuesIn(mixdiv::caught_signals), testing::Bool()),
                          [](const testing::TestParamInfo<std::tuple<int, bool>> &row) {
                              return signal_name(std::get<0>(row.param)) +
                                     (std::get<1>(row.param) ? "_ignored" : "_default");
