@@ -230,10 +230,10 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
         long sh -c '\''echo "dlstatus:1:100.0000:Retrieving"; until grep -q "columns ... downl" err; do sleep 0.1; done'\'
     assert_success
     local line
-    while IFS= read -r -d $'\r' line; do
-        line=${line%$'\e'[K}
+    while IFS= read -r line; do
+        line=${line//$'\e'[K/}
         [ "${#line}" -le 79 ] || fail "${#line} columns: $line"
-    done <<<"$stderr"$'\r'
+    done < <(tr '\r' '\n' <<<"$stderr")
     assert_stderr_has "columns ... downl"
 }
 
