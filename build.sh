@@ -120,7 +120,7 @@ step() {
         # Drawn again each second until the command ends, with the time
         # so far, so that a long compile never looks frozen; cut to the
         # terminal's 80 columns, less the last, where the cursor would wrap.
-        local tick ended line elapsed
+        local tick ended line='' elapsed
         while :; do
             sleep 1 >/dev/null 2>&1 &
             tick=$!
@@ -131,11 +131,10 @@ step() {
             elapsed=$((SECONDS - start))
             printf -v line '%s: %s ... %s%d:%02d' "$me" "$what" "${shown:+$shown }" $((elapsed / 60)) $((elapsed % 60))
             printf '\r%s\033[K' "${line:0:79}" >&2
-            shown=$line
         done
         kill "$tick" 2>/dev/null || true
-        # The line as it was, for the step to end.
-        [ -z "$shown" ] || printf '\r%s: %s ...\033[K' "$me" "$what" >&2
+        # The line as it was, for the step to end, where it was drawn over.
+        [ -z "$line" ] || printf '\r%s: %s ...\033[K' "$me" "$what" >&2
     else
         wait "$running" || status=$?
     fi
