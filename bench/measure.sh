@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures whole-process start-up of mixdiv and of the programs it is compared
-# with, side by side in one run, and prints a heading, a Markdown table for each
-# figure and their legend; what it is measuring goes to standard error as it
-# goes.
+# with, side by side in one run, and prints a heading, a Markdown table of the
+# figures, one of mixdiv's ratios to its references and a legend, within one
+# 80x24 screen; what it is measuring goes to standard error as it goes.
 #
 #   measure.sh STARTUP MIXDIV MIXDIV_DYNAMIC PRINTF PRINTF_STATIC F2C_PLAIN FLOOR
 #
@@ -17,7 +17,7 @@
 #                 interleaved runs each (set ROUNDS and RUNS to change them)
 #   peak memory   the program's own maximum resident set in KiB, as the
 #                 kernel counts it when the program exits (median of 21 runs)
-# Each figure is also given as a ratio to the floor, to the static printf
+# mixdiv's figures are also given as ratios to the floor, to the static printf
 # program and to the plainest libf2c program, both linked exactly as mixdiv
 # is.
 set -euo pipefail
@@ -51,33 +51,23 @@ for i in "${!programs[@]}"; do
     printf '%s\t%s\t%s\t%s\n' "${labels[i]}" "${ir[i]}" "${wall[i]}" "${kib[i]}"
 done | awk -F'\t' '
     { label[NR] = $1; ir[NR] = $2; wall[NR] = $3; kib[NR] = $4 }
-    # A ratio, but none of a reference to itself, nor of the floor to the others.
-    function ratio(value, i, of) { return (i == of || (i == floor && of != floor)) ? "—" : sprintf("%.2f", value) }
-    # A table of one figure: each program with its ratios to the floor, to
-    # printf and to libf2c.
-    function table(title, v, format,    i) {
-        printf "\n| program | %s | ×floor | ×printf | ×libf2c |\n|---|--:|--:|--:|--:|\n", title
-        for (i = 1; i <= NR; i++)
-            printf "| %s | " format " | %s | %s | %s |\n", label[i], v[i], ratio(v[i] / v[floor], i, floor),
-                   ratio(v[i] / v[ref], i, ref), ratio(v[i] / v[f2c], i, f2c)
+    # mixdiv, the first row, over a reference row: one line of the ratios.
+    function over(of) {
+        printf "| %s | %.2f | %.2f | %.2f |\n", label[of], ir[1] / ir[of], wall[1] / wall[of], kib[1] / kib[of]
     }
     END {
+        printf "\n| program | instructions | wall (µs) | peak (KiB) |\n|---|--:|--:|--:|\n"
+        for (i = 1; i <= NR; i++)
+            printf "| %s | %d | %.0f | %d |\n", label[i], ir[i], wall[i], kib[i]
+        printf "\n| %s over | instructions | wall | peak |\n|---|--:|--:|--:|\n", label[1]
         # The floor is the last row, libf2c before it, printf linked as mixdiv the fourth.
-        floor = NR; f2c = NR - 1; ref = 4
-        table("instructions", ir, "%d")
-        table("wall (µs)", wall, "%.0f")
-        table("peak (KiB)", kib, "%d")
+        over(NR); over(4); over(NR - 1)
     }'
 cat <<'LEGEND'
 
-instructions: user-space instructions of the whole process, counted by
-callgrind; wall: microseconds per run, the median of the rounds; peak: the
-program's own maximum resident set when it exits, the median of 21 runs.
-×floor: the figure divided by the floor's, a static program without a C
-library that makes one write(2): what any start-up costs at least.
-×printf: the figure divided by that of the C program that prints the line
-with one printf, linked exactly as mixdiv is: what libf2c and mixdiv add.
-×libf2c: the figure divided by that of the plainest program on libf2c (its
-main, the same formatted write and stop, nothing held, no exit handler),
-linked exactly as mixdiv is: what mixdiv adds to libf2c itself.
+instructions: user-space, whole process, counted by callgrind; wall: median
+of the rounds' mean per run; peak: the program's own maximum resident set as
+it exits, median of 21 runs. Over: mixdiv's figure divided by the floor's
+(what any start-up costs), printf's (what libf2c and mixdiv add) and libf2c's
+(what mixdiv adds to libf2c itself).
 LEGEND

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -20,6 +21,7 @@
 #include <pty.h>
 #include <signal.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
 #include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <sys/ioctl.h>
 #include <sys/poll.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -66,6 +68,7 @@ class Fd {
 struct Pair {
     Fd parent; // the end this process keeps
     Fd child;  // the end the child gets; -1 for a closed stream
+    Fd held{}; // kept open while the child runs: a typed-ahead terminal's master side
 };
 
 Fd checked(int fd, const char *what)
@@ -111,6 +114,16 @@ Pair make_pty()
         fail("tcsetattr");
     }
     return pty;
+}
+
+// How many bytes a terminal holds for reading.
+std::size_t pending(int fd)
+{
+    int count = 0;
+    if (::ioctl(fd, FIONREAD, &count) != 0) {
+        fail("FIONREAD");
+    }
+    return static_cast<std::size_t>(count);
 }
 
 std::string read_all(int fd)
@@ -179,8 +192,26 @@ Pair input(Input kind)
     }
     case Input::open_pipe:
         return make_pipe(Direction::to_child);
-    case Input::terminal:
-        return make_pty();
+    case Input::terminal: {
+        Pair pty = make_pty();
+        const std::string bytes = input_bytes;
+        if (::write(pty.parent.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            fail("write");
+        }
+        // The line discipline takes them from the master side in its own
+        // time: only once the slave side holds them all are they typed ahead.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pending(pty.child.get()) < bytes.size()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                throw std::runtime_error("the typed-ahead bytes never reached the terminal");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // A second descriptor of the slave side shows afterwards what was
+        // left unread; the master side stays open, or the terminal hangs up.
+        Fd keep = checked(::fcntl(pty.child.get(), F_DUPFD_CLOEXEC, 3), "dup");
+        return {.parent = std::move(keep), .child = std::move(pty.child), .held = std::move(pty.parent)};
+    }
     }
     std::abort();
 }
@@ -422,6 +453,14 @@ Result run(const std::string &program, const Setup &setup)
     if (setup.input == Input::data) {
         // The write end is closed, so this ends at what the child left.
         result.input_left = read_all(in.parent.get());
+    }
+    if (setup.input == Input::terminal) {
+        // What the terminal still holds, which a read of that much returns at once.
+        result.input_left.resize(pending(in.parent.get()));
+        if (::read(in.parent.get(), result.input_left.data(), result.input_left.size()) !=
+            static_cast<ssize_t>(result.input_left.size())) {
+            fail("read");
+        }
     }
     return result;
 }

@@ -22,7 +22,7 @@ enum class Input : std::uint8_t {
     empty,     // /dev/null
     data,      // a pipe holding a few bytes, its write end closed
     open_pipe, // a pipe that never sees end-of-file while the child runs
-    terminal,  // a pseudo-terminal
+    terminal,  // a pseudo-terminal in raw mode, a few bytes typed ahead
 };
 
 // What the child's standard output is.
@@ -97,7 +97,7 @@ struct Result {
     std::string err;
     int status = 0;         // as waitpid reports it
     bool timed_out = false; // killed because it did not finish in time
-    std::string input_left; // Input::data: what the child left unread
+    std::string input_left; // Input::data and Input::terminal: what the child left unread
 };
 
 // Runs program under setup; a child still running after its time limit is
@@ -114,7 +114,7 @@ inline bool libfaketime_preloaded()
     return preload != nullptr && std::string_view(preload).find("libfaketime") != std::string_view::npos;
 }
 
-// The bytes a data input holds.
+// The bytes a data input holds, and a terminal's typed ahead.
 inline constexpr const char *input_bytes = "27 2.0\n";
 
 } // namespace child

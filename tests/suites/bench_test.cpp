@@ -25,9 +25,11 @@ TEST(Bench, TakesTheMedianOfTheFigures)
     EXPECT_EQ(median(std::vector<long>{4, 1, 3, 2}), 3);
 }
 
-// The script's tables of figures whose ratios are known, each to its own
-// reference row: the floor, printf linked as mixdiv, and plainest libf2c.
-TEST(Bench, DividesEachFigureByItsReferenceRowInEightyColumns)
+// The script's report of figures whose ratios are known and differ in every
+// column, whole: a column taken from the wrong figure, or a ratio over the
+// wrong row, changes it.  It fits one 80x24 screen, a line left for the
+// prompt.
+TEST(Bench, ReportsTheFiguresAndMixdivsRatiosOnOneScreen)
 {
     const std::string stand_ins = MIXDIV_STAND_INS "/bench";
     const std::vector<std::string> args{"PATH=" + stand_ins + ":/usr/bin:/bin",
@@ -41,24 +43,32 @@ TEST(Bench, DividesEachFigureByItsReferenceRowInEightyColumns)
                                         stand_ins + "/floor"};
     const auto result = child::run("/usr/bin/env", {.args = args});
     mixdiv::expect_exit(result, 0);
-    for (const char *row : {
-             "| mixdiv (default: static-pie) | 36800 | 7360.00 | 1.15 | 0.92 |\n",
-             "| mixdiv (MIXDIV_STATIC=OFF) | 220800 | 44160.00 | 6.90 | 5.52 |\n",
-             "| printf (toolchain defaults) | 110400 | 22080.00 | 3.45 | 2.76 |\n",
-             "| printf (linked as mixdiv) | 32000 | 6400.00 | — | 0.80 |\n",
-             "| libf2c, plainest (linked as mixdiv) | 40000 | 8000.00 | 1.25 | — |\n",
-             "| floor (one write(2), no libc) | 5 | — | — | — |\n",
-             "| mixdiv (default: static-pie) | 736 | 2.30 | 1.15 | 0.92 |\n",
-             "| mixdiv (MIXDIV_STATIC=OFF) | 1280 | 4.00 | 2.00 | 1.60 |\n",
-             "| printf (linked as mixdiv) | 640 | 2.00 | — | 0.80 |\n",
-             "| libf2c, plainest (linked as mixdiv) | 800 | 2.50 | 1.25 | — |\n",
-             "| floor (one write(2), no libc) | 320 | — | — | — |\n",
-             "| mixdiv (default: static-pie) | 690 | 86.25 | 1.25 | 1.00 |\n",
-             "| printf (toolchain defaults) | 1518 | 189.75 | 2.75 | 2.20 |\n",
-             "| floor (one write(2), no libc) | 8 | — | — | — |\n",
-         }) {
-        EXPECT_NE(result.out.find(row), std::string::npos) << row << "is not in:\n" << result.out;
-    }
+    const auto heading_end = result.out.find('\n');
+    ASSERT_NE(heading_end, std::string::npos) << result.out;
+    EXPECT_TRUE(result.out.starts_with("Start-up of one run, ")) << result.out;
+    EXPECT_EQ(result.out.substr(heading_end + 1), R"(
+| program | instructions | wall (µs) | peak (KiB) |
+|---|--:|--:|--:|
+| mixdiv (default: static-pie) | 36800 | 768 | 690 |
+| mixdiv (MIXDIV_STATIC=OFF) | 220800 | 1280 | 1932 |
+| printf (toolchain defaults) | 110400 | 960 | 1518 |
+| printf (linked as mixdiv) | 32000 | 640 | 552 |
+| libf2c, plainest (linked as mixdiv) | 40000 | 800 | 690 |
+| floor (one write(2), no libc) | 5 | 320 | 8 |
+
+| mixdiv (default: static-pie) over | instructions | wall | peak |
+|---|--:|--:|--:|
+| floor (one write(2), no libc) | 7360.00 | 2.40 | 86.25 |
+| printf (linked as mixdiv) | 1.15 | 1.20 | 1.25 |
+| libf2c, plainest (linked as mixdiv) | 0.92 | 0.96 | 1.00 |
+
+instructions: user-space, whole process, counted by callgrind; wall: median
+of the rounds' mean per run; peak: the program's own maximum resident set as
+it exits, median of 21 runs. Over: mixdiv's figure divided by the floor's
+(what any start-up costs), printf's (what libf2c and mixdiv add) and libf2c's
+(what mixdiv adds to libf2c itself).
+)");
+    EXPECT_LE(std::ranges::count(result.out, '\n'), 23);
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);) {
         // Characters, not bytes: a UTF-8 continuation byte starts none.

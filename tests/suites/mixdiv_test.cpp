@@ -65,8 +65,8 @@ TEST_P(StandardInput, IsNeverRead)
 {
     const auto result = run({.input = GetParam()});
     expect_normal(result);
-    if (GetParam() == child::Input::data) {
-        EXPECT_EQ(result.input_left, child::input_bytes) << "the program read its input";
+    if (GetParam() == child::Input::data || GetParam() == child::Input::terminal) {
+        EXPECT_EQ(result.input_left, child::input_bytes) << "the program read or discarded its input";
     }
 }
 
