@@ -31,9 +31,13 @@ struct Call {
 // The calls of a run set up as the injected runs are: a file adds no ioctl
 // that a terminal or device does.  strace cannot deliver a signal at two of
 // them, since it is delivered as a call returns: execve, which strace sees
-// only as it returns, and exit_group, which never does.
+// only as it returns, and exit_group, which never does.  A preloaded
+// libfaketime shares a semaphore among every process under one faketime
+// (reprotest's whole build): it waits on a futex only while another holds
+// it, so those calls are not the same from one run to the next.
 std::vector<Call> calls_of_a_run()
 {
+    const bool skip_futex = child::libfaketime_preloaded();
     const auto result = child::run(MIXDIV_STRACE, {.args = {"-qq", "-a0", "-e", "signal=none", mixdiv::program},
                                                    .output = child::Output::append,
                                                    .file_before = held});
@@ -43,7 +47,7 @@ std::vector<Call> calls_of_a_run()
     for (std::string line; std::getline(lines, line);) {
         const std::string name = line.substr(0, line.find('('));
         const int nth = ++seen[name];
-        if (name != "execve" && name != "exit_group") {
+        if (name != "execve" && name != "exit_group" && !(skip_futex && name == "futex")) {
             calls.push_back({name, nth, line});
         }
     }
