@@ -20,11 +20,14 @@ verbose=
 terminal=
 # Whether the screen's last line is a step's, still open.
 open_line=
-# The command of the step under way.
+# The command of the step under way, and its log.
 running=
-# While set-up installs: the packages installed before.
+running_log=
+# While set-up installs: how many packages it installs, and those installed
+# before; how many of them it installed.
 installing=
 before=
+noted=
 
 help() {
     cat <<EOF
@@ -94,7 +97,7 @@ progress_of() {
 # found them, and the shell waits for it: so an interruption is answered at
 # once, and only this shell draws on the screen.
 step() {
-    local what=$1 name=$2 log=build/logs/$2.log start=$SECONDS status=0 tee='' shown='' out
+    local what=$1 name=$2 log=build/logs/$2.log start=$SECONDS status=0 tee='' out
     shift 2
     mkdir -p build/logs
     if [ -n "$verbose" ]; then
@@ -114,30 +117,9 @@ step() {
         [ "$(type -t "$1")" = function ] || exec "$@"
         "$@"
     ) >&"$out" 2>&1 </dev/null {out}>&- &
-    running=$!
+    running=$! running_log=$log
     exec {out}>&-
-    if [ -n "$terminal" ] && [ -z "$verbose" ]; then
-        # Drawn again each second until the command ends, with the time
-        # so far, so that a long compile never looks frozen; cut to the
-        # terminal's 80 columns, less the last, where the cursor would wrap.
-        local tick ended line='' elapsed
-        while :; do
-            sleep 1 >/dev/null 2>&1 &
-            tick=$!
-            status=0
-            wait -n -p ended "$running" "$tick" || status=$?
-            [ "$ended" != "$running" ] || break
-            shown=$(progress_of "$log")
-            elapsed=$((SECONDS - start))
-            printf -v line '%s: %s ... %s%d:%02d' "$me" "$what" "${shown:+$shown }" $((elapsed / 60)) $((elapsed % 60))
-            printf '\r%s\033[K' "${line:0:79}" >&2
-        done
-        kill "$tick" 2>/dev/null || true
-        # The line as it was, for the step to end, where it was drawn over.
-        [ -z "$line" ] || printf '\r%s: %s ...\033[K' "$me" "$what" >&2
-    else
-        wait "$running" || status=$?
-    fi
+    watch "$what" "$log" "$start"
     running=
     # The whole output is in the log before the log is read.
     [ -z "$tee" ] || wait "$tee" || true
@@ -155,6 +137,34 @@ step() {
     fi
     echo "$me: $what: failed; its output is in $log" >&2
     exit 1
+}
+
+# Waits for the running command and sets status to its.  On a terminal,
+# without --verbose, the open line "WHAT ..." ($1) is drawn again each
+# second with the latest progress in the log ($2) and the time since START
+# ($3), so that a long compile never looks frozen; cut to the terminal's 80
+# columns, less the last, where the cursor would wrap.  It is left as it
+# was, for its end.
+watch() {
+    local what=$1 log=$2 start=$3 tick ended line='' shown elapsed
+    status=0
+    if [ -z "$terminal" ] || [ -n "$verbose" ]; then
+        wait "$running" || status=$?
+        return 0
+    fi
+    while :; do
+        sleep 1 >/dev/null 2>&1 &
+        tick=$!
+        status=0
+        wait -n -p ended "$running" "$tick" || status=$?
+        [ "$ended" != "$running" ] || break
+        shown=$(progress_of "$log")
+        elapsed=$((SECONDS - start))
+        printf -v line '%s: %s ... %s%d:%02d' "$me" "$what" "${shown:+$shown }" $((elapsed / 60)) $((elapsed % 60))
+        printf '\r%s\033[K' "${line:0:79}" >&2
+    done
+    kill "$tick" 2>/dev/null || true
+    [ -z "$line" ] || printf '\r%s: %s ...\033[K' "$me" "$what" >&2
 }
 
 # ctest's own account of a run, from its output: the totals and the tests
@@ -181,12 +191,14 @@ installed() {
 }
 
 # Notes in build/installed-packages what is installed now that was not
-# before set-up's install.
+# before set-up's install; sets noted to how many packages that is.
 record() {
-    local now
+    local now added
     now=$(installed) || return 1
+    added=$(LC_ALL=C comm -13 <(printf '%s\n' "$before") <(printf '%s\n' "$now"))
+    noted=$(grep -c . <<<"$added" || true)
     mkdir -p build
-    LC_ALL=C comm -13 <(printf '%s\n' "$before") <(printf '%s\n' "$now") >>build/installed-packages
+    [ -z "$added" ] || printf '%s\n' "$added" >>build/installed-packages
 }
 
 # How many packages apt would install for the build profiles ($1), by a
@@ -239,7 +251,7 @@ set_up() {
         [ "$count" -gt 0 ] || return 0
     fi
     before=$(installed) || { echo "$me: nothing was installed" >&2; exit 1; }
-    installing=1
+    installing=$count
     step "installing $count packages (debian/control)" install \
         "${apt[@]}" --no-install-recommends -P "$profiles" build-dep ./
     record || exit 1
@@ -295,17 +307,35 @@ report_not_applied() {
     [ -z "$skipped" ] || printf '%s: checks that applied to none of the builds:\n%s\n' "$me" "$skipped" >&2
 }
 
-# Ends the command on an interruption with one line.  An install goes on
-# to its end, as apt and dpkg finish what they started rather than leave a
-# package half unpacked: this says so, waits for it, and notes what it
-# installed.  Nothing is drawn after the line.
+# Ends the command on an interruption with one line.  An install is not
+# left running unseen: apt stops a download at once, but finishes an install
+# it began.  This says which, waits for it, drawing its progress, then says
+# how many packages it installed, noted as ever, and whether dpkg (killed
+# by a signal of its own) left the install for the next set-up to finish.
+# Nothing is drawn after the line.
 interrupted() {
     trap '' INT TERM
     [ -z "$open_line" ] || echo >&2
     if [ -n "$installing" ]; then
-        echo "$me: apt is finishing what it started; what it installs is noted" >&2
-        [ -z "$running" ] || wait "$running" || true
-        record || true
+        if [ -n "$running" ]; then
+            local doing="apt is stopping its download"
+            ! grep -q '^pmstatus:' "$running_log" || doing="apt is finishing the install it began"
+            printf '%s: %s ...' "$me" "$doing" >&2
+            open_line=1
+            watch "$doing" "$running_log" "$SECONDS"
+            echo " done" >&2
+            open_line=
+        fi
+        if ! record; then
+            :
+        elif [ "$noted" -eq 0 ]; then
+            echo "$me: nothing was installed" >&2
+        else
+            echo "$me: $noted of $installing packages installed, noted in build/installed-packages" >&2
+        fi
+        if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
+            echo "$me: dpkg left the install unfinished; set-up finishes it when next run" >&2
+        fi
     elif [ -n "$running" ]; then
         # A Ctrl-C reached it as well; a TERM sent to this shell alone did
         # not.

@@ -304,29 +304,51 @@ P: mixdiv source: redundant-rules-requires-root-no-field [debian/control:33]
     lint_upload_of "" 1 1
 }
 
-# Interrupted during set-up's install, the command says at once that apt
-# is finishing (the stand-in goes on only once it has), waits for it, and
-# ends with one line and status 130; what apt installed is all noted.  A
-# second Ctrl-C while it waits changes nothing: interrupted_install
-# [SECOND].
+# Interrupted during set-up's install, the command says at once what apt
+# is doing (the stand-in goes on only once it has), waits for it, says how
+# many packages apt installed, all noted, and ends with status 130.  A
+# second Ctrl-C while it waits changes nothing: interrupted_install AT
+# SECOND DOING, then the packages noted and the end of standard error.
 interrupted_install() {
     run --separate-stderr sourced_with_stand_ins \
-        'touch fake/lists; printf "cmake\nlibf2c2-dev\n" >fake/missing; FAKE_UID=0; FAKE_SECOND_INTERRUPT=$1;
-         FAKE_INTERRUPT=$PWD/err; exec 3>&2 2>err;
-         trap '\''cat build/installed-packages; cat err >&3; rm -rf "$sandbox"'\'' EXIT; trap interrupted INT;
-         set_up run; echo "went on: $?"' "${1:-}"
+        'touch fake/lists; printf "cmake\nlibf2c2-dev\n" >fake/missing; FAKE_UID=0;
+         FAKE_INTERRUPT_AT=$1 FAKE_SECOND_INTERRUPT=$2 FAKE_INTERRUPT=$PWD/err; exec 3>&2 2>err;
+         trap '\''cat build/installed-packages 2>/dev/null || :; cat err >&3; rm -rf "$sandbox"'\'' EXIT;
+         trap interrupted INT; set_up run; echo "went on: $?"' "$1" "$2"
     assert_failure 130
-    assert_output $'cmake\nlibf2c2-dev'
-    [[ $stderr == *$' ...\nbuild.sh: apt is finishing what it started; what it installs is noted\nbuild.sh: interrupted' ]] ||
+    assert_output "$4"
+    [[ $stderr == *$' ...\nbuild.sh: '"$3"$' ... done\n'"$5"$'\nbuild.sh: interrupted' ]] ||
         fail "$stderr"
 }
 
-@test "an interrupted install is answered at once and noted whole" {
-    interrupted_install
+@test "an install interrupted, apt going on: answered at once, noted whole" {
+    interrupted_install "" "" "apt is finishing the install it began" $'cmake\nlibf2c2-dev' \
+        "build.sh: 2 of 2 packages installed, noted in build/installed-packages"
 }
 
-@test "a second Ctrl-C during the install's end changes nothing" {
-    interrupted_install second
+@test "an install interrupted, apt going on: a second Ctrl-C changes nothing" {
+    interrupted_install "" second "apt is finishing the install it began" $'cmake\nlibf2c2-dev' \
+        "build.sh: 2 of 2 packages installed, noted in build/installed-packages"
+}
+
+@test "an install interrupted, dpkg dying: the half package noted, its finish left to set-up" {
+    interrupted_install unpack "" "apt is finishing the install it began" cmake \
+        "build.sh: 1 of 2 packages installed, noted in build/installed-packages"$'\n'"build.sh: dpkg left the install unfinished; set-up finishes it when next run"
+}
+
+@test "an install interrupted in its download: nothing installed" {
+    interrupted_install download "" "apt is stopping its download" "" "build.sh: nothing was installed"
+}
+
+# On a terminal, the wait shows apt's progress, drawn each second.
+@test "an interrupted install shows apt's progress while it waits" {
+    run --separate-stderr sourced_with_stand_ins \
+        'touch fake/lists; echo cmake >fake/missing; FAKE_UID=0 terminal=1;
+         FAKE_INTERRUPT=$PWD/err FAKE_UNTIL="finishing the install it began [.][.][.] 50% [0-9]"; exec 3>&2 2>err;
+         trap '\''cat err >&3; rm -rf "$sandbox"'\'' EXIT; trap interrupted INT; set_up run'
+    assert_failure 130
+    [[ $stderr == *$'\rbuild.sh: apt is finishing the install it began ... 50% 0:0'[0-9]$'\e[K'* ]] ||
+        fail "$stderr"
 }
 
 # Interrupted during a build on a terminal, the command ends with one line
