@@ -20,6 +20,8 @@ verbose=
 terminal=
 # Whether the screen's last line is a step's, still open.
 open_line=
+# The terminal's settings (stty -g) while its echo is off.
+typing=
 # The command of the step under way, and its log.
 running=
 running_log=
@@ -292,6 +294,27 @@ not_applied() {
         "${run[@]}" "${not_run[@]}"
 }
 
+# Keys typed while the command runs are not echoed into its lines, nor a
+# password typed before sudo asks for it: on a terminal whose foreground
+# this command is, echo is off until it ends.  What was typed stays there
+# for whatever reads the terminal next.  A command in the background leaves
+# the terminal alone (changing it would stop the command).
+hide_typing() {
+    local stat pgrp tpgid
+    [ -t 0 ] && stat=$(</proc/$BASHPID/stat) 2>/dev/null || return 0
+    # The fields after the command's name: state, ppid, pgrp, session,
+    # tty_nr, tpgid.
+    read -r _ _ pgrp _ _ tpgid _ <<<"${stat##*) }"
+    [ "$pgrp" = "$tpgid" ] && typing=$(stty -g) || return 0
+    stty -echo
+}
+
+# The terminal as hide_typing found it.
+show_typing() {
+    [ -z "$typing" ] || stty "$typing" || true
+    typing=
+}
+
 # What root's set-up made under build/, given to the clone's owner, whose
 # clone it is.
 hand_over() {
@@ -361,13 +384,15 @@ main() {
     shift
     [ ! -t 2 ] || terminal=1
     trap interrupted INT TERM
+    trap show_typing EXIT
+    hide_typing
     if [ "$command" = setup ]; then
         case ${1:-} in
         run | test | bench | package) ;;
         '') usage "setup needs the command to set up for: run, test, bench or package" ;;
         *) usage "setup: not a command to set up for: $1" ;;
         esac
-        trap hand_over EXIT
+        trap 'show_typing; hand_over' EXIT
         set_up "$1"
         return 0
     fi
@@ -378,6 +403,7 @@ main() {
     run)
         # Only the program: no tests were asked for.
         build_preset program
+        show_typing
         exec build/program/mixdiv "$@"
         ;;
     test)

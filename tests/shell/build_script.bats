@@ -304,6 +304,48 @@ P: mixdiv source: redundant-rules-requires-root-no-field [debian/control:33]
     lint_upload_of "" 1 1
 }
 
+# On a terminal (script(1) makes one), COMMAND in the terminal's
+# foreground, or in the background of a shell with job control: the echo
+# state (stty's "echo" or "-echo") each step saw, the program's, and the
+# terminal's after the command.  on_a_terminal COMMAND JOB CMAKES_STATUS, then what was seen.
+on_a_terminal() {
+    run sourced_with_stand_ins 'touch fake/lists; FAKE_UID=1000; cmake_status='"$3"'; cat >inner <<"INNER"
+state() { stty -a </dev/tty | grep -oE "(^| )-?echo( |$)" | tr -d " " >>states; }
+cmake() {
+    state
+    mkdir -p build/program
+    printf "%s\n" "#!/bin/sh" ". ./states.sh" state >build/program/mixdiv
+    chmod +x build/program/mixdiv
+    return "$cmake_status"
+}
+declare -f state >states.sh
+source "$SCRIPT"
+set +e -m
+(main '"$1"') '"$2"'
+wait
+state
+INNER
+         script -qec "bash inner" /dev/null >/dev/null </dev/null; cat states'
+    assert_success
+    assert_output "$4"
+}
+
+@test "on a terminal, typing is not echoed while the command runs, and is again after" {
+    on_a_terminal run "" 0 $'-echo\n-echo\necho\necho'
+}
+
+@test "on a terminal, typing is echoed again after a failed step" {
+    on_a_terminal run "" 1 $'-echo\necho'
+}
+
+@test "on a terminal, typing is echoed again after set-up" {
+    on_a_terminal "setup run" "" 0 echo
+}
+
+@test "in the background, the command leaves the terminal alone" {
+    on_a_terminal run "&" 0 $'echo\necho\necho\necho'
+}
+
 # Interrupted during set-up's install, the command says at once what apt
 # is doing (the stand-in goes on only once it has), waits for it, says how
 # many packages apt installed, all noted, and ends with status 130.  A
