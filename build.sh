@@ -333,8 +333,9 @@ report_not_applied() {
 # Ends the command on an interruption with one line.  An install is not
 # left running unseen: apt stops a download at once, but finishes an install
 # it began.  This says which, waits for it, drawing its progress, then says
-# how many packages it installed, noted as ever, and whether dpkg (killed
-# by a signal of its own) left the install for the next set-up to finish.
+# how many packages it installed, noted as ever, and whether dpkg, where
+# the signal reached it too and killed it, left the install for the next
+# set-up to finish.
 # Nothing is drawn after the line.
 interrupted() {
     trap '' INT TERM
@@ -349,11 +350,9 @@ interrupted() {
             echo " done" >&2
             open_line=
         fi
-        if ! record; then
-            :
-        elif [ "$noted" -eq 0 ]; then
+        if record && [ "$noted" -eq 0 ]; then
             echo "$me: nothing was installed" >&2
-        else
+        elif [ -n "$noted" ]; then
             echo "$me: $noted of $installing packages installed, noted in build/installed-packages" >&2
         fi
         if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
