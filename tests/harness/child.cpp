@@ -120,6 +120,7 @@ Pair make_pty()
 std::size_t pending(int fd)
 {
     int count = 0;
+    // NOLINTNEXTLINE(misc-include-cleaner): FIONREAD comes from <sys/ioctl.h> by way of the kernel's headers
     if (::ioctl(fd, FIONREAD, &count) != 0) {
         fail("FIONREAD");
     }
