@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string held = "keep me\n";
+const std::string kept = "keep me\n";
 
 // The nth call of a system call by that name, as strace's when= counts.
 struct Call {
@@ -40,7 +40,7 @@ std::vector<Call> calls_of_a_run()
     const bool skip_futex = child::libfaketime_preloaded();
     const auto result = child::run(MIXDIV_STRACE, {.args = {"-qq", "-a0", "-e", "signal=none", mixdiv::program},
                                                    .output = child::Output::append,
-                                                   .file_before = held});
+                                                   .file_before = kept});
     std::vector<Call> calls;
     std::map<std::string, int> seen;
     std::istringstream lines(result.err);
@@ -80,13 +80,13 @@ TEST_P(Signal, AtEveryCallEndsTheRunOrIsIgnored)
         const auto result =
             child::run(MIXDIV_STRACE, {.args = {"-o", "/dev/null", "-e", inject, mixdiv::program},
                                        .output = child::Output::append,
-                                       .file_before = held,
+                                       .file_before = kept,
                                        .ignored_signals = ignored ? std::vector{signal} : std::vector<int>{}});
         const bool ended = ignored
                                ? !result.timed_out && WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0
                                : !result.timed_out && WIFSIGNALED(result.status) && WTERMSIG(result.status) == signal;
         const bool file_kept =
-            ignored ? result.out == held + mixdiv::line : result.out == held || result.out == held + mixdiv::line;
+            ignored ? result.out == kept + mixdiv::line : result.out == kept || result.out == kept + mixdiv::line;
         if (!ended || !file_kept || !result.err.empty()) {
             std::ostringstream what;
             what << call.name << " #" << call.nth << ": " << (result.timed_out ? "timed out, " : "") << "wait status "
@@ -114,8 +114,8 @@ TEST(Close, FailingIsReportedWithItsReason)
     const std::string inject = "inject=close:error=EIO:when=" + std::to_string(close->nth);
     const auto result = child::run(MIXDIV_STRACE, {.args = {"-o", "/dev/null", "-e", inject, mixdiv::program},
                                                    .output = child::Output::append,
-                                                   .file_before = held});
-    mixdiv::expect_run(result, held + mixdiv::line, "mixdiv: write error: Input/output error\n", 1);
+                                                   .file_before = kept});
+    mixdiv::expect_run(result, kept + mixdiv::line, "mixdiv: write error: Input/output error\n", 1);
 }
 
 } // namespace
