@@ -6,7 +6,6 @@
 #include "mixdiv.hpp"
 
 #include <algorithm>
-#include <csignal>
 #include <map>
 #include <sstream>
 #include <string>
