@@ -89,6 +89,24 @@ removal_leaves() {
     removal_leaves $'apt\n' 1
 }
 
+# The root goes, however the release ends: here by an interruption, and a
+# second one, sent as its removal looks at the first mount.  By TERM, which
+# the release's trap takes as it takes INT: the subshell runs in the
+# background, where INT is ignored, as a condition would turn its errexit
+# off.
+@test "removal of the root: a second interruption does not stop it" {
+    run sourced '
+        root=$sandbox/root && mkdir -p "$root/proc" && touch "$root/file"
+        (
+            trap remove_root EXIT
+            trap "exit 1" INT TERM
+            mountpoint() { kill -TERM "$BASHPID"; return 1; }
+            kill -TERM "$BASHPID"
+        ) &
+        wait "$!" || [ ! -e "$root" ]'
+    assert_success
+}
+
 # `./build.sh run` passes only where standard output is exactly the line.
 @test "checks the line byte for byte" {
     local line out
