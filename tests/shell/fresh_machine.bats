@@ -5,8 +5,10 @@
 # comparison of the packages after the removal, and its check of the line.
 
 # The code under test is in single quotes, for the shell that runs it;
-# sourced.bash reads name and sets here.
-# shellcheck disable=SC2016,SC2034,SC2154
+# sourced.bash reads name and sets here.  bats runs each case in a process
+# of its own, where run sets the stderr that its helpers read: Debian
+# testing's shellcheck takes that for a change lost in a subshell.
+# shellcheck disable=SC2016,SC2030,SC2031,SC2034,SC2154
 bats_require_minimum_version 1.5.0
 
 setup() {
