@@ -91,6 +91,15 @@ removal_leaves() {
     removal_leaves $'apt\n' 1
 }
 
+# What the removal is compared by: a package left with its configuration
+# files, or unpacked, is there still.
+@test "removal: the root's packages, those not wholly removed among them" {
+    run sourced_with_stand_ins 'printf "apt\ngit\n" >fake/installed && echo cmake >fake/config-files &&
+        echo libf2c2 >fake/audit && chroot() { shift; "$@"; } && root=/ && packages_of_root'
+    assert_success
+    assert_output $'apt\ncmake config-files\ngit\nlibf2c2 unpacked'
+}
+
 # The root goes, however the release ends: here by an interruption, and a
 # second one, sent as its removal looks at the first mount.  By TERM, which
 # the release's trap takes as it takes INT: the subshell runs in the
