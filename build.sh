@@ -4,11 +4,13 @@
 #
 # Set-up is apt's own: `apt-get build-dep` installs what debian/control's
 # Build-Depends declares under the command's build profiles, and what that
-# installed is noted in build/installed-packages.  Without apt-get nothing
-# is installed, and CMake's own checks name what is missing.  Each step
-# says on one line what it does and how long it took; its output goes to a
-# log under build/logs, shown where the step fails.  Everything but the
-# program's line (or the artifacts' paths) goes to standard error.
+# installed is noted in root's own record,
+# /var/lib/mixdiv-setup/installed-packages.  Set-up never removes a
+# package.  Without apt-get nothing is installed, and CMake's own checks
+# name what is missing.  Each step says on one line what it does and how
+# long it took; its output goes to a log under build/logs, shown where the
+# step fails.  Everything but the program's line (or the artifacts' paths)
+# goes to standard error.
 #
 # Sourced (`source build.sh`), it only defines its functions, which the
 # suite tests.
@@ -16,6 +18,14 @@ set -euo pipefail
 # The name its messages go by.
 me=${0##*/}
 verbose=
+# Where each step's log goes: build/logs, but for root in a clone that
+# another user owns, a directory of root's own (set by main).
+logs=build/logs
+# What set-up installed that is still installed.  Only root writes it, or
+# the directory it is in, so nothing a clone's owner writes reaches apt.
+record_file=/var/lib/mixdiv-setup/installed-packages
+# The command that acts as root for set-up: sudo, or none as root.
+as_root=()
 # Whether standard error is a terminal, where a step shows its progress.
 terminal=
 # Whether the screen's last line is a step's, still open.
@@ -46,12 +56,13 @@ builds it under build/ and runs it:
            paths: tarball, source archive, Debian package and upload
   setup COMMAND
            only set up what COMMAND needs: as root, for a user without
-           sudo rights, in their clone, which stays theirs
+           sudo rights, in their clone, where it writes nothing
 
 Each step's output goes to a log in build/logs/; --verbose shows it
-instead.  What set-up installed is listed in build/installed-packages:
-  sudo apt-get purge \$(cat build/installed-packages)
-removes it.
+instead.  What set-up installed is listed in
+$record_file, and this removes it:
+  sudo apt-get purge \$(cat $record_file) &&
+    sudo rm $record_file
 EOF
 }
 
@@ -59,7 +70,11 @@ EOF
 # columns.
 usage() {
     printf '%s: %s\nusage: %s [--verbose] run|test|bench|package|setup COMMAND\n' "$me" "$1" "$me" >&2
-    echo "'$me --help' says more." >&2
+    # As the shell that started it finds it: a bare name it would look up
+    # on PATH.
+    local again=$0
+    [[ $again == */* ]] || again=./$again
+    printf "'%q --help' says more.\n" "$again" >&2
     exit 2
 }
 
@@ -88,7 +103,7 @@ progress_of() {
 }
 
 # Runs a step, the arguments after its description ($1) and its log's name
-# ($2): says what it does, keeps its output in build/logs/NAME.log (with
+# ($2): says what it does, keeps its output in $logs/NAME.log (with
 # --verbose, shows it too) and ends its line with how long it took.  On a
 # terminal, the line shows the latest progress in the log as the step goes,
 # and the time so far.
@@ -99,9 +114,9 @@ progress_of() {
 # found them, and the shell waits for it: so an interruption is answered at
 # once, and only this shell draws on the screen.
 step() {
-    local what=$1 name=$2 log=build/logs/$2.log start=$SECONDS status=0 tee='' out
+    local what=$1 name=$2 log=$logs/$2.log start=$SECONDS status=0 tee='' out
     shift 2
-    mkdir -p build/logs
+    mkdir -p "$logs"
     if [ -n "$verbose" ]; then
         echo "$me: $what" >&2
         # A Ctrl-C must not end the copy while the command still writes:
@@ -192,24 +207,53 @@ installed() {
     awk '$1 != "not-installed" && $1 != "config-files" { print $2 }' <<<"$list" | LC_ALL=C sort
 }
 
-# Notes in build/installed-packages what is installed now that was not
-# before set-up's install; sets noted to how many packages that is.
+# Notes in the record what is installed now that was not before set-up's
+# install, and keeps of what it held what is still installed: a package
+# that went by other means, and came back, is not set-up's.  Sets noted to
+# how many packages the install added.
 record() {
-    local now added
+    local now added kept=
     now=$(installed) || return 1
     added=$(LC_ALL=C comm -13 <(printf '%s\n' "$before") <(printf '%s\n' "$now"))
     noted=$(grep -c . <<<"$added" || true)
-    mkdir -p build
-    [ -z "$added" ] || printf '%s\n' "$added" >>build/installed-packages
+    if [ -e "$record_file" ]; then
+        kept=$(LC_ALL=C sort -u "$record_file" | LC_ALL=C comm -12 - <(printf '%s\n' "$now")) || return 1
+    fi
+    write_record "$(printf '%s\n%s\n' "$kept" "$added" | grep . | LC_ALL=C sort -u)"
 }
 
-# How many packages apt would install for the build profiles ($1), by a
-# simulation, which needs no root; fails where apt cannot tell (no package
-# lists, or stale ones), saying why on standard error.
-missing() {
+# Replaces the record with the packages given ($1, one a line), as root
+# and whole, or removes it where there are none.  Its directory, made here
+# where missing, is root's, in one only root writes.
+write_record() {
+    if [ -z "$1" ]; then
+        "${as_root[@]}" rm -f "$record_file"
+    else
+        # shellcheck disable=SC2016 # expanded by the shell that runs as root
+        printf '%s\n' "$1" | "${as_root[@]}" sh -c \
+            'umask 022 && mkdir -p "${1%/*}" && cat >"$1.new" && mv -f "$1.new" "$1"' sh "$record_file"
+    fi
+}
+
+# What apt would do to install what the build profiles ($1) need, by a
+# simulation, which needs no root: its lines "Inst PACKAGE ..." and "Remv
+# PACKAGE ...".  Fails where apt cannot tell (no package lists, or stale
+# ones), saying why on standard error.
+install_plan() {
     local said
     said=$(LC_ALL=C apt-get -s -q --no-install-recommends -P "$1" build-dep ./ 2>&1) || { printf '%s\n' "$said" >&2; return 1; }
-    grep -c '^Inst ' <<<"$said" || true
+    grep -E '^(Inst|Remv) ' <<<"$said" || true
+}
+
+# Ends the command where the plan ($1) would remove a package (as a
+# Build-Conflicts makes apt do), naming them: set-up only installs.
+refuse_removals() {
+    local removed
+    removed=$(awk '$1 == "Remv" { print "  " $2 }' <<<"$1")
+    [ -n "$removed" ] || return 0
+    printf '%s: apt would remove packages to set up, and set-up removes none:\n%s\n%s: nothing was installed\n' \
+        "$me" "$removed" "$me" >&2
+    exit 1
 }
 
 # Installs, with apt's own resolver, what debian/control's Build-Depends
@@ -217,13 +261,13 @@ missing() {
 # where any of it is missing; notes what that installed.  Without apt-get,
 # nothing.
 set_up() {
-    local profiles count sudo=()
+    local profiles plan count=
     profiles=$(profiles "$1")
     command -v apt-get >/dev/null || return 0
-    if count=$(missing "$profiles" 2>/dev/null); then
+    if plan=$(install_plan "$profiles" 2>/dev/null); then
+        refuse_removals "$plan"
+        count=$(grep -c '^Inst ' <<<"$plan" || true)
         [ "$count" -gt 0 ] || return 0
-    else
-        count=
     fi
     local how="./build.sh setup $1"
     if [ "$(id -u)" -ne 0 ]; then
@@ -237,25 +281,29 @@ set_up() {
                 "$me" "$PWD" "$how" >&2
             sudo -v || { echo "$me: sudo refused: nothing was installed" >&2; exit 1; }
         fi
-        sudo=(sudo)
+        as_root=(sudo)
     fi
     # Status lines in the log (APT::Status-Fd), for the step's progress.
-    local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o APT::Status-Fd=1)
+    local apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o APT::Status-Fd=1)
     # An install that an interruption cut short is finished first, as dpkg
     # asks, or apt refuses to go on.
     if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
-        step "finishing an interrupted install" dpkg-configure "${sudo[@]}" dpkg --configure -a
+        step "finishing an interrupted install" dpkg-configure "${as_root[@]}" dpkg --configure -a
     fi
     if [ -z "$count" ]; then
         # No package lists yet, or stale ones.
         step "updating the package lists" apt-update "${apt[@]}" update
-        count=$(missing "$profiles") || { echo "$me: apt cannot install what debian/control declares" >&2; exit 1; }
+        plan=$(install_plan "$profiles") || { echo "$me: apt cannot install what debian/control declares" >&2; exit 1; }
+        refuse_removals "$plan"
+        count=$(grep -c '^Inst ' <<<"$plan" || true)
         [ "$count" -gt 0 ] || return 0
     fi
     before=$(installed) || { echo "$me: nothing was installed" >&2; exit 1; }
     installing=$count
+    # --no-remove: should debian/control change since the plan, apt still
+    # removes nothing.
     step "installing $count packages (debian/control)" install \
-        "${apt[@]}" --no-install-recommends -P "$profiles" build-dep ./
+        "${apt[@]}" --no-install-recommends --no-remove -P "$profiles" build-dep ./
     record || exit 1
     installing=
 }
@@ -275,7 +323,7 @@ check() {
     local preset=$1
     build_preset "$preset"
     step "testing build/$preset" "test-$preset" ctest --preset "$preset" --parallel "$(nproc)"
-    ctest_summary "build/logs/test-$preset.log" >&2
+    ctest_summary "$logs/test-$preset.log" >&2
 }
 
 # The checks that applied to none of the builds given, each once with the
@@ -315,11 +363,14 @@ show_typing() {
     typing=
 }
 
-# What root's set-up made under build/, given to the clone's owner, whose
-# clone it is.
-hand_over() {
-    [ "$(id -u)" -eq 0 ] && [ -d build ] || return 0
-    chown -R -h "$(stat -c %u:%g .)" build
+# Root, in a clone that another user owns, keeps its logs in a directory
+# of its own and writes nothing in the clone: that user could point any
+# path there (build, build/logs, a log) at a file of root's.  The logs of
+# a failed command stay, for root to read.
+private_logs() {
+    [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u .)" -ne 0 ] || return 0
+    logs=$(mktemp -d "${TMPDIR:-/tmp}/mixdiv-logs.XXXXXX")
+    trap 'ended=$?; show_typing; [ "$ended" -ne 0 ] || rm -rf "$logs"' EXIT
 }
 
 # Names on standard error, if any, the checks that applied to none of the
@@ -353,7 +404,7 @@ interrupted() {
         if record && [ "$noted" -eq 0 ]; then
             echo "$me: nothing was installed" >&2
         elif [ -n "$noted" ]; then
-            echo "$me: $noted of $installing packages installed, noted in build/installed-packages" >&2
+            echo "$me: $noted of $installing packages installed, noted in $record_file" >&2
         fi
         if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
             echo "$me: dpkg left the install unfinished; set-up finishes it when next run" >&2
@@ -384,6 +435,7 @@ main() {
     [ ! -t 2 ] || terminal=1
     trap interrupted INT TERM
     trap show_typing EXIT
+    private_logs
     hide_typing
     if [ "$command" = setup ]; then
         case ${1:-} in
@@ -391,7 +443,6 @@ main() {
         '') usage "setup needs the command to set up for: run, test, bench or package" ;;
         *) usage "setup: not a command to set up for: $1" ;;
         esac
-        trap 'show_typing; hand_over' EXIT
         set_up "$1"
         return 0
     fi
@@ -490,7 +541,7 @@ package() {
         "$release/"
     # The package build's log, as Debian's buildds check it: every compiler
     # and linker command with the hardening flags.
-    step "checking the build log with blhc" blhc blhc --all build/logs/debian.log
+    step "checking the build log with blhc" blhc blhc --all "$logs/debian.log"
     # Its temporary files in the build tree.
     mkdir -p build/tmp
     TMPDIR="$PWD/build/tmp" step "checking the upload with lintian" lintian lint_upload "$release"/*.changes

@@ -24,71 +24,117 @@ screen_in_err='exec 3>&2 2>err && trap '\''cat err >&3; rm -rf "$sandbox"'\'' EX
 
 simulate=$'apt-get -s -q --no-install-recommends -P nocheck build-dep ./\n'
 apt='apt-get -y -q -o APT::Status-Fd=1 '
-install="${apt}--no-install-recommends -P nocheck build-dep ./"$'\n'
+install="${apt}--no-install-recommends --no-remove -P nocheck build-dep ./"$'\n'
 
 # set_up for the profiles of `run`, on a machine with one package (old)
-# installed and noted by an earlier set-up, which the shell code $1 sets
-# up: it ends with status $2, asks apt-get and sudo exactly $3, in order,
-# leaves build/installed-packages holding $4 and says $5 on standard error.
+# installed, which an earlier set-up noted with one since removed (gone),
+# and which the shell code $1 sets up further: it ends with status $2,
+# asks apt-get and sudo exactly $3, in order (sudo's write of the record
+# shown as "sudo writes the record"), leaves the record holding exactly
+# the bytes $4 and says $5 on standard error.
 set_up_on() {
     local machine=$1 expected_status=$2 calls=$3 recorded=$4 said=${5:-}
     run --separate-stderr sourced_with_stand_ins \
         'only() { mkdir bin; for tool; do ln -s "$stand_ins/$tool" bin/; done;
                   for tool in cat grep rm sed; do ln -s "$(command -v $tool)" bin/; done; PATH=$PWD/bin; } &&
-         echo old >fake/installed && mkdir build && echo earlier >build/installed-packages && '"$machine"' &&
-         status=0 && { (set_up run) || status=$?; } && echo "status $status"; cat fake/calls 2>/dev/null;
-         echo ---; cat build/installed-packages'
-    assert_equal "$output" "$(printf 'status %s\n%s---\n%s' "$expected_status" "$calls" "$recorded")"
+         echo old >fake/installed && printf "gone\nold\n" >fake/record && '"$machine"' &&
+         status=0 && { (set_up run) || status=$?; } && echo "status $status";
+         sed -E "s/^sudo (sh -c|rm -f) .*/sudo writes the record/" fake/calls 2>/dev/null;
+         echo ---; cat fake/record 2>/dev/null; echo "(end)"'
+    assert_equal "$output" "$(printf 'status %s\n%s---\n%s(end)' "$expected_status" "$calls" "$recorded")"
     assert_stderr_has "$said"
 }
 
+unchanged=$'gone\nold\n'
+
 @test "set-up: nothing missing" {
-    set_up_on 'touch fake/lists && FAKE_UID=1000' 0 "$simulate" $'earlier\n'
+    set_up_on 'touch fake/lists && FAKE_UID=1000' 0 "$simulate" "$unchanged"
 }
 
+# The record keeps of what it held what is still installed, adds what the
+# install added, and is sorted bytewise, whatever the locale.
 @test "set-up: as root" {
     set_up_on "touch fake/lists && printf 'cmake\\nlibf2c2-dev\\n' >fake/missing && FAKE_UID=0" 0 \
-        "${simulate}dpkg --audit"$'\n'"$install" $'earlier\ncmake\nlibf2c2-dev\n'
+        "${simulate}dpkg --audit"$'\n'"$install" $'cmake\nlibf2c2-dev\nold\n'
 }
 
 @test "set-up: an install interrupted before" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && echo half >fake/audit && FAKE_UID=0' 0 \
-        "${simulate}dpkg --audit"$'\n'"dpkg --configure -a"$'\n'"$install" $'earlier\ncmake\n'
+        "${simulate}dpkg --audit"$'\n'"dpkg --configure -a"$'\n'"$install" $'cmake\nold\n'
 }
 
 @test "set-up: a package removed before, its configuration files left" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && echo cmake >fake/config-files && FAKE_UID=0' 0 \
-        "${simulate}dpkg --audit"$'\n'"$install" $'earlier\ncmake\n'
+        "${simulate}dpkg --audit"$'\n'"$install" $'cmake\nold\n'
 }
 
 @test "set-up: no package lists" {
     set_up_on 'echo cmake >fake/missing && FAKE_UID=0' 0 \
-        "${simulate}dpkg --audit"$'\n'"${apt}update"$'\n'"$simulate$install" $'earlier\ncmake\n'
+        "${simulate}dpkg --audit"$'\n'"${apt}update"$'\n'"$simulate$install" $'cmake\nold\n'
 }
 
+# The record is root's: a user with sudo writes it through sudo.
 @test "set-up: sudo without a password" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=nopasswd && export FAKE_SUDO' 0 \
-        "${simulate}sudo -n true"$'\n'"dpkg --audit"$'\n'"sudo env DEBIAN_FRONTEND=noninteractive $install$install" \
-        $'earlier\ncmake\n'
+        "${simulate}sudo -n true"$'\n'"dpkg --audit"$'\n'"sudo env DEBIAN_FRONTEND=noninteractive $install${install}sudo writes the record"$'\n' \
+        $'cmake\nold\n'
 }
 
 @test "set-up: dpkg-query failing" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && touch fake/dpkg-query-fails && FAKE_UID=0' 1 \
-        "${simulate}dpkg --audit"$'\n' $'earlier\n' "dpkg-query cannot list the installed packages"
+        "${simulate}dpkg --audit"$'\n' "$unchanged" "dpkg-query cannot list the installed packages"
 }
 
 @test "set-up: no sudo rights" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=password && export FAKE_SUDO' 1 \
-        "${simulate}sudo -n true"$'\n'"sudo -v"$'\n' $'earlier\n' $'Where\nsudo refuses you, have root run, in\n'
+        "${simulate}sudo -n true"$'\n'"sudo -v"$'\n' "$unchanged" $'Where\nsudo refuses you, have root run, in\n'
 }
 
 @test "set-up: no sudo" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 && only apt-get dpkg-query id &&
-               ! command -v sudo' 1 "$simulate" $'earlier\n' $'sudo is not installed: as root,\nin '
+               ! command -v sudo' 1 "$simulate" "$unchanged" $'sudo is not installed: as root,\nin '
 }
 
 @test "set-up: no apt" {
-    set_up_on 'echo cmake >fake/missing && FAKE_UID=0 && only id && ! command -v apt-get' 0 "" $'earlier\n'
+    set_up_on 'echo cmake >fake/missing && FAKE_UID=0 && only id && ! command -v apt-get' 0 "" "$unchanged"
+}
+
+# Set-up removes nothing: where apt's plan removes a package, it names it
+# and stops before installing; should debian/control change after the
+# plan, apt refuses to remove at the install.
+@test "set-up: apt would remove a package" {
+    set_up_on 'touch fake/lists && echo cmake >fake/missing && printf "git\ngitk\n" >fake/removes && FAKE_UID=0' 1 \
+        "$simulate" "$unchanged" $'and set-up removes none:\n  git\n  gitk\nbuild.sh: nothing was installed\n'
+    set_up_on 'touch fake/lists && echo cmake >fake/missing && echo old >fake/removes-later && FAKE_UID=0' 1 \
+        "${simulate}dpkg --audit"$'\n'"$install" "$unchanged" "E: Packages need to be removed but remove is disabled."
+}
+
+# The record's entries, one set-up after another, stay one each, and a
+# package noted and removed since is not noted again: installed again by
+# hand, it is the user's.
+@test "set-up: the record over several set-ups" {
+    run --separate-stderr sourced_with_stand_ins \
+        'touch fake/lists && FAKE_UID=0 && printf "cmake\nvalgrind\n" >fake/missing && set_up run &&
+         echo valgrind >fake/missing && sed -i /valgrind/d fake/installed && set_up run &&
+         sed -i /valgrind/d fake/installed && echo cmake >fake/missing && sed -i /cmake/d fake/installed && set_up run &&
+         echo valgrind >>fake/installed && set_up run && cat fake/record; echo "(end)"'
+    assert_success
+    assert_output $'cmake\n(end)'
+}
+
+# Sorted bytewise under a real locale that sorts otherwise (en_US.UTF-8
+# puts lib-z after libf2c2-dev), so that comm takes each list.
+@test "set-up: the record under a real locale" {
+    command -v localedef >/dev/null && [ -d /usr/share/i18n/locales ] ||
+        skip "localedef or the locales' sources are missing (Debian: libc-bin, locales)"
+    run --separate-stderr sourced_with_stand_ins \
+        'mkdir locales && localedef -i en_US -f UTF-8 locales/en_US.UTF-8 &&
+         export LOCPATH=$PWD/locales LANG=en_US.UTF-8 && [ "$(printf "lib-z\nliba\n" | sort | head -n 1)" = liba ] &&
+         touch fake/lists && FAKE_UID=0 && printf "lib-z\nlibf2c2-dev\n" >fake/missing && printf "g++\ngcc\nlib-z\nliba\n" >fake/installed &&
+         printf "liba\n" >fake/record && set_up run && printf "lib-y\n" >fake/missing && set_up run && cat fake/record'
+    assert_success
+    assert_output $'lib-y\nlib-z\nliba\nlibf2c2-dev'
+    [[ $stderr != *"sorted order"* ]] || fail "$stderr"
 }
 
 # `test` configures, builds and tests each of its three presets in turn,
@@ -138,15 +184,27 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
     [ "$(wc -w <<<"$measured")" -eq 8 ] || fail "measured: $measured"
 }
 
-# `setup`, which root runs for a user without sudo rights, installs and
-# notes what the command needs, and builds nothing; what it made under
-# build/ it gives to the clone's owner.
-@test "root's set-up leaves the clone its owner's" {
-    run --separate-stderr sourced_with_stand_ins \
-        'touch fake/lists && echo cmake >fake/missing && FAKE_UID=0 && (main setup run) &&
-         stat -c %u:%g . && cat fake/calls build/installed-packages'
-    assert_success
-    assert_equal "${output#*$'\n'}" "${simulate}dpkg --audit"$'\n'"${install}chown -R -h ${lines[0]} build"$'\n'cmake
+# `setup`, which root runs for a user without sudo rights in their clone,
+# installs and notes what the command needs, builds nothing, and writes
+# nothing in the clone, where the user could point any path at a file of
+# root's: planted at each path set-up once wrote, a link changes nothing
+# outside the clone, and root makes nothing in it.  The logs of a failed
+# set-up stay in root's own directory.
+@test "root's set-up writes nothing in another user's clone" {
+    [ "$(command id -u)" -eq 0 ] || skip "needs root, to set up in a clone of another user's"
+    local planted
+    for planted in build build/logs build/logs/install.log build/logs/apt-update.log build/installed-packages; do
+        run --separate-stderr sourced_with_stand_ins \
+            'mkdir -p clone/build/logs outside tmp && export TMPDIR=$PWD/tmp && echo precious >outside/file && rm -rf "clone/$1" &&
+             ln -s "$PWD/outside/file" "clone/$1" && chown -R -h 65534:65534 clone && chmod 0600 outside/file &&
+             echo cmake >fake/missing && FAKE_UID=0 && cd clone && (main setup run) && cd .. &&
+             find clone -user 0; cat outside/file; ls outside; cat fake/record;
+             echo cmake >fake/missing && echo cmake >fake/removes-later && cd clone && (main setup run) ||
+             { cd .. && find clone -user 0; ls tmp/mixdiv-logs.*/; }' "$planted"
+        assert_success
+        assert_output $'precious\nfile\ncmake\ninstall.log'
+        [[ $stderr == *": failed; its output is in /"*"/tmp/mixdiv-logs."*"/install.log"* ]] || fail "$stderr"
+    done
 }
 
 # The user without sudo rights is told what to do before sudo's prompt.
@@ -356,8 +414,8 @@ INNER
 interrupted_install() {
     run --separate-stderr sourced_with_stand_ins \
         'touch fake/lists; printf "cmake\nlibf2c2-dev\n" >fake/missing; FAKE_UID=0;
-         FAKE_INTERRUPT_AT=$1 FAKE_SECOND_INTERRUPT=$2 FAKE_INTERRUPT=$PWD/err; exec 3>&2 2>err;
-         trap '\''cat build/installed-packages 2>/dev/null || :; cat err >&3; rm -rf "$sandbox"'\'' EXIT;
+         FAKE_INTERRUPT_AT=$1 FAKE_SECOND_INTERRUPT=$2 FAKE_INTERRUPT=$PWD/err record_file=fake/record; exec 3>&2 2>err;
+         trap '\''cat fake/record 2>/dev/null || :; cat err >&3; rm -rf "$sandbox"'\'' EXIT;
          trap interrupted INT; set_up run; echo "went on: $?"' "$1" "$2"
     assert_failure 130
     assert_output "$4"
@@ -367,17 +425,17 @@ interrupted_install() {
 
 @test "an install interrupted, apt going on: answered at once, noted whole" {
     interrupted_install "" "" "apt is finishing the install it began" $'cmake\nlibf2c2-dev' \
-        "build.sh: 2 of 2 packages installed, noted in build/installed-packages"
+        "build.sh: 2 of 2 packages installed, noted in fake/record"
 }
 
 @test "an install interrupted, apt going on: a second Ctrl-C changes nothing" {
     interrupted_install "" second "apt is finishing the install it began" $'cmake\nlibf2c2-dev' \
-        "build.sh: 2 of 2 packages installed, noted in build/installed-packages"
+        "build.sh: 2 of 2 packages installed, noted in fake/record"
 }
 
 @test "an install interrupted, dpkg dying: the half package noted, its finish left to set-up" {
     interrupted_install unpack "" "apt is finishing the install it began" cmake \
-        "build.sh: 1 of 2 packages installed, noted in build/installed-packages"$'\n'"build.sh: dpkg left the install unfinished; set-up finishes it when next run"
+        "build.sh: 1 of 2 packages installed, noted in fake/record"$'\n'"build.sh: dpkg left the install unfinished; set-up finishes it when next run"
 }
 
 @test "an install interrupted in its download: nothing installed" {
@@ -423,9 +481,11 @@ interrupted_install() {
         run "$script" "$flag"
         assert_success
         for part in $'\n  run ' $'\n  test ' $'\n  bench ' $'\n  package ' $'\n  setup COMMAND\n' build/logs/ \
-            build/installed-packages; do
+            /var/lib/mixdiv-setup/installed-packages; do
             assert_output --partial "$part"
         done
+        # The removal, as the README gives it.
+        assert_output --partial "$(sed -n '/^sudo apt-get purge /,/^```/{/^```/d;s/^/  /;p}' "$here/../../README.md")"
         for line in "${lines[@]}"; do
             [ "${#line}" -le 80 ] || fail "over 80 columns: $line"
         done
@@ -460,4 +520,20 @@ usage_error_says() {
 
 @test "usage: setup with a word that is not a command" {
     usage_error_says "build.sh: setup: not a command to set up for: all" setup all
+}
+
+# The cases' own harness: a shell whose runner ignored Ctrl-C's signals (a
+# script's background job) still traps them, and a case that hangs ends at
+# its time limit, saying so, with everything it started.
+@test "harness: Ctrl-C's signals trapped whatever the runner ignored" {
+    trap '' INT QUIT HUP
+    run sourced 'trap "echo caught" INT QUIT HUP && kill -INT $$ && kill -QUIT $$ && kill -HUP $$ && echo went on'
+    trap - INT QUIT HUP
+    assert_output $'caught\ncaught\ncaught\nwent on'
+}
+
+@test "harness: a case over its time limit is killed, saying so" {
+    sourced_limit=1 run --separate-stderr sourced 'sleep 600 & sleep 600'
+    assert_failure 137
+    assert_stderr_has "the case ran over its limit of 1 s: its session was killed"
 }

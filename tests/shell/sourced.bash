@@ -16,18 +16,35 @@ stand_ins=$(cd "$here/../stand-ins" && pwd)
 # stand-ins' package database is fake/ (FAKE_ROOT) in the scratch
 # directory.  Every variable the code sets is exported.  The locale is one
 # the machine lacks, as a user's may be.  With with_stand_ins set, the
-# stand-ins come first on PATH.  The shell leads a session of its own, so
+# stand-ins come first on PATH.  build.sh's record of set-up, root's own
+# file, is fake/record.  The shell leads a session of its own, so
 # that a Ctrl-C's signal to its process group reaches no test runner.
+# Ctrl-C's signals start at their default, whatever the runner had: a
+# shell cannot trap a signal ignored when it started, as in a script's
+# background job, and a case that interrupts would wait for an answer that
+# never comes.  Past its time limit (sourced_limit, in seconds), the whole
+# session is killed and the case fails, saying so.
 sourced() {
-    local code=$1 path=
+    local code=$1 path= over
     shift
     [ -z "${with_stand_ins:-}" ] || path='PATH="$stand_ins:$PATH" && '
-    setsid --wait env -u LC_ALL LANG=et_EE.UTF-8 FIXTURES="$fixtures" STAND_INS="$stand_ins" SCRIPT="$script" bash -c \
-        'fixtures=$FIXTURES && stand_ins=$STAND_INS && sandbox=$(mktemp -d) && trap '\''rm -rf "$sandbox"'\'' EXIT &&
+    over=$(mktemp)
+    setsid --wait env --default-signal=HUP,INT,QUIT,TERM -u LC_ALL LANG=et_EE.UTF-8 OVER="$over" LIMIT="${sourced_limit:-120}" \
+        FIXTURES="$fixtures" STAND_INS="$stand_ins" SCRIPT="$script" bash -c \
+        '(exec </dev/null >/dev/null 2>&1 && sleep "$LIMIT" && [ -e "$OVER" ] && echo over >"$OVER" && kill -KILL 0) &
+         unset OVER LIMIT &&
+         fixtures=$FIXTURES && stand_ins=$STAND_INS && sandbox=$(mktemp -d) && trap '\''rm -rf "$sandbox"'\'' EXIT &&
          cd "$sandbox" && mkdir fake && FAKE_ROOT=$PWD/fake && export FAKE_ROOT &&
-         touch fake/installed fake/missing fake/calls && '"$path"'source "$SCRIPT" && set -a && {
+         touch fake/installed fake/missing fake/calls && '"$path"'source "$SCRIPT" &&
+         record_file=$FAKE_ROOT/record && set -a && {
 '"$code"'
 }' "$name" "$@"
+    local status=$?
+    if [ -s "$over" ]; then
+        echo "the case ran over its limit of ${sourced_limit:-120} s: its session was killed" >&2
+    fi
+    rm -f "$over"
+    return "$status"
 }
 
 # As sourced, with the stand-ins first on PATH.
