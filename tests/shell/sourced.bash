@@ -25,7 +25,7 @@ stand_ins=$(cd "$here/../stand-ins" && pwd)
 # never comes.  Past its time limit (sourced_limit, in seconds), the whole
 # session is killed and the case fails, saying so.
 sourced() {
-    local code=$1 path= over
+    local code=$1 path='' over
     shift
     [ -z "${with_stand_ins:-}" ] || path='PATH="$stand_ins:$PATH" && '
     over=$(mktemp)
