@@ -32,9 +32,11 @@ terminal=
 open_line=
 # The terminal's settings (stty -g) while its echo is off.
 typing=
-# The command of the step under way, and its log.
+# The command of the step under way, and its log; with --verbose, the
+# copy of its output to the screen.
 running=
 running_log=
+copying=
 # While set-up installs: how many packages it installs, and those installed
 # before; how many of them it installed.
 installing=
@@ -114,7 +116,7 @@ progress_of() {
 # found them, and the shell waits for it: so an interruption is answered at
 # once, and only this shell draws on the screen.
 step() {
-    local what=$1 name=$2 log=$logs/$2.log start=$SECONDS status=0 tee='' out
+    local what=$1 name=$2 log=$logs/$2.log start=$SECONDS status=0 out
     shift 2
     mkdir -p "$logs"
     if [ -n "$verbose" ]; then
@@ -122,7 +124,7 @@ step() {
         # A Ctrl-C must not end the copy while the command still writes:
         # apt, which finishes what it started, would die of SIGPIPE.
         exec {out}> >(trap '' INT QUIT && exec tee "$log" >&2)
-        tee=$!
+        copying=$!
     else
         printf '%s: %s ...' "$me" "$what" >&2
         open_line=1
@@ -139,7 +141,7 @@ step() {
     watch "$what" "$log" "$start"
     running=
     # The whole output is in the log before the log is read.
-    [ -z "$tee" ] || wait "$tee" || true
+    copied
     open_line=
     if [ "$status" -eq 0 ]; then
         [ -n "$verbose" ] || echo " done ($((SECONDS - start)) s)" >&2
@@ -154,6 +156,12 @@ step() {
     fi
     echo "$me: $what: failed; its output is in $log" >&2
     exit 1
+}
+
+# Waits for the copy of a step's output, with --verbose, to end with it.
+copied() {
+    [ -z "$copying" ] || wait "$copying" || true
+    copying=
 }
 
 # Waits for the running command and sets status to its.  On a terminal,
@@ -395,10 +403,16 @@ interrupted() {
         if [ -n "$running" ]; then
             local doing="apt is stopping its download"
             ! grep -q '^pmstatus:' "$running_log" || doing="apt is finishing the install it began"
-            printf '%s: %s ...' "$me" "$doing" >&2
-            open_line=1
+            if [ -n "$verbose" ]; then
+                echo "$me: $doing" >&2
+            else
+                printf '%s: %s ...' "$me" "$doing" >&2
+                open_line=1
+            fi
             watch "$doing" "$running_log" "$SECONDS"
-            echo " done" >&2
+            # All that apt said is shown before the end.
+            copied
+            [ -n "$verbose" ] || echo " done" >&2
             open_line=
         fi
         if record && [ "$noted" -eq 0 ]; then

@@ -408,19 +408,20 @@ INNER
 
 # Interrupted during set-up's install, the command says at once what apt
 # is doing (the stand-in goes on only once it has), waits for it, says how
-# many packages apt installed, all noted, and ends with status 130.  A
+# many packages apt installed, all noted (the record's entry of a package
+# since removed goes), and ends with status 130.  A
 # second Ctrl-C while it waits changes nothing: interrupted_install AT
 # SECOND DOING, then the packages noted and the end of standard error.
 interrupted_install() {
     run --separate-stderr sourced_with_stand_ins \
-        'touch fake/lists; printf "cmake\nlibf2c2-dev\n" >fake/missing; FAKE_UID=0;
+        'touch fake/lists; printf "cmake\nlibf2c2-dev\n" >fake/missing; FAKE_UID=0; echo gone >fake/record;
          FAKE_INTERRUPT_AT=$1 FAKE_SECOND_INTERRUPT=$2 FAKE_INTERRUPT=$PWD/err record_file=fake/record; exec 3>&2 2>err;
          trap '\''cat fake/record 2>/dev/null || :; cat err >&3; rm -rf "$sandbox"'\'' EXIT;
          trap interrupted INT; set_up run; echo "went on: $?"' "$1" "$2"
     assert_failure 130
     assert_output "$4"
-    [[ $stderr == *$' ...\nbuild.sh: '"$3"$' ... done\n'"$5"$'\nbuild.sh: interrupted' ]] ||
-        fail "$stderr"
+    # Whole: an interruption answered twice would say it twice.
+    assert_equal "$stderr" "build.sh: installing 2 packages (debian/control) ..."$'\nbuild.sh: '"$3"$' ... done\n'"$5"$'\nbuild.sh: interrupted'
 }
 
 @test "an install interrupted, apt going on: answered at once, noted whole" {
@@ -440,6 +441,21 @@ interrupted_install() {
 
 @test "an install interrupted in its download: nothing installed" {
     interrupted_install download "" "apt is stopping its download" "" "build.sh: nothing was installed"
+}
+
+# With --verbose, the copy of apt's output outlives the Ctrl-C that apt
+# outlives: what apt says to its end is on the screen, and in the log,
+# before the command ends.
+@test "an install interrupted under --verbose: apt's output shown to its end" {
+    run --separate-stderr sourced_with_stand_ins \
+        'touch fake/lists; printf "cmake\nlibf2c2-dev\n" >fake/missing; FAKE_UID=0 verbose=1;
+         FAKE_INTERRUPT=$PWD/err; exec 3>&2 2>err;
+         trap '\''cat err >&3; tail -n 1 build/logs/install.log; rm -rf "$sandbox"'\'' EXIT;
+         trap interrupted INT; set_up run'
+    assert_failure 130
+    assert_output "Setting up libf2c2-dev"
+    [[ $stderr == *$'\nbuild.sh: apt is finishing the install it began\nSetting up libf2c2-dev\nbuild.sh: 2 of 2 '*$'\nbuild.sh: interrupted' ]] ||
+        fail "$stderr"
 }
 
 # On a terminal, the wait shows apt's progress, drawn each second.
@@ -471,6 +487,52 @@ interrupted_install() {
         'exec 4>&1 && trap interrupted INT TERM && step "building it" build sh -c "kill -TERM \$PPID; exec sleep 600"'
     assert_failure 130
     [[ $stderr == *"build.sh: interrupted" ]] || fail "$stderr"
+}
+
+# The steps draw on standard error: main looks for the terminal there, so
+# a program's line sent to a file still shows progress on the screen, and
+# the screen sent to a log gets no drawing.  What each step saw, with
+# standard output and then standard error away from the terminal.
+@test "main looks for the terminal on standard error" {
+    run sourced_with_stand_ins 'touch fake/lists; FAKE_UID=1000; cat >inner <<"INNER"
+cmake() {
+    echo "terminal=$terminal" >>seen
+    mkdir -p build/program && printf "#!/bin/sh\n" >build/program/mixdiv && chmod +x build/program/mixdiv
+}
+source "$SCRIPT"
+(main run) >/dev/null
+(main run) 2>/dev/null
+INNER
+         script -qec "bash inner" /dev/null >/dev/null </dev/null; cat seen'
+    assert_success
+    assert_output $'terminal=1\nterminal=1\nterminal=\nterminal='
+}
+
+# A failed test step shows ctest's account: the failed tests with their
+# output and the summary, not the tests that passed.
+@test "a failed test step shows ctest's account" {
+    run --separate-stderr sourced 'step "testing build/x" test-x sh -c "cat \"\$1\"; exit 8" sh "$1"' "$fixtures/ctest-failed.txt"
+    assert_failure 1
+    assert_stderr_has $'Expected equality of these values:\n'
+    assert_stderr_has "The following tests FAILED:"
+    [[ $stderr != *"Passes"* ]] || fail "a test that passed is shown: $stderr"
+}
+
+# The usage's hint works as printed, from where the script was started,
+# however it was started.
+@test "usage: the hint runs as printed" {
+    local top hint how
+    top=$(cd "$here/../.." && pwd)
+    for how in "./build.sh" "bash build.sh" "$top/build.sh" "../${top##*/}/build.sh"; do
+        run --separate-stderr bash -c 'cd "$1" && $2 frobnicate' sh "$top" "$how"
+        assert_failure 2
+        hint=${stderr##*$'\n'}
+        [[ $hint == "'"*" --help' says more." ]] || fail "no hint: $stderr"
+        hint=${hint#\'} hint=${hint%\' says more.}
+        run bash -c 'cd "$1" && eval "$2"' sh "$top" "$hint"
+        assert_success
+        assert_output --partial "usage: build.sh [--verbose] COMMAND"
+    done
 }
 
 # --help and -h say what each command does and where the logs are, in 80
