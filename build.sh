@@ -141,7 +141,7 @@ step() {
     watch "$what" "$log" "$start"
     running=
     # The whole output is in the log before the log is read.
-    copied
+    wait_for_copy
     open_line=
     if [ "$status" -eq 0 ]; then
         [ -n "$verbose" ] || echo " done ($((SECONDS - start)) s)" >&2
@@ -159,7 +159,7 @@ step() {
 }
 
 # Waits for the copy of a step's output, with --verbose, to end with it.
-copied() {
+wait_for_copy() {
     [ -z "$copying" ] || wait "$copying" || true
     copying=
 }
@@ -375,7 +375,7 @@ show_typing() {
 # of its own and writes nothing in the clone: that user could point any
 # path there (build, build/logs, a log) at a file of root's.  The logs of
 # a failed command stay, for root to read.
-private_logs() {
+use_private_logs() {
     [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u .)" -ne 0 ] || return 0
     logs=$(mktemp -d "${TMPDIR:-/tmp}/mixdiv-logs.XXXXXX")
     trap 'ended=$?; show_typing; [ "$ended" -ne 0 ] || rm -rf "$logs"' EXIT
@@ -411,7 +411,7 @@ interrupted() {
             fi
             watch "$doing" "$running_log" "$SECONDS"
             # All that apt said is shown before the end.
-            copied
+            wait_for_copy
             [ -n "$verbose" ] || echo " done" >&2
             open_line=
         fi
@@ -449,7 +449,7 @@ main() {
     [ ! -t 2 ] || terminal=1
     trap interrupted INT TERM
     trap show_typing EXIT
-    private_logs
+    use_private_logs
     hide_typing
     if [ "$command" = setup ]; then
         case ${1:-} in
