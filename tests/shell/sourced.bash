@@ -23,7 +23,9 @@ stand_ins=$(cd "$here/../stand-ins" && pwd)
 # shell cannot trap a signal ignored when it started, as in a script's
 # background job, and a case that interrupts would wait for an answer that
 # never comes.  Past its time limit (sourced_limit, in seconds), the whole
-# session is killed and the case fails, saying so.
+# session is killed and the case fails, saying so.  The watch is no job
+# of the case's shell, whose wait would wait for it, and holds none of
+# bats's descriptors, whose end bats waits for.
 sourced() {
     local code=$1 path='' over
     shift
@@ -31,7 +33,8 @@ sourced() {
     over=$(mktemp)
     setsid --wait env --default-signal=HUP,INT,QUIT,TERM -u LC_ALL LANG=et_EE.UTF-8 OVER="$over" LIMIT="${sourced_limit:-120}" \
         FIXTURES="$fixtures" STAND_INS="$stand_ins" SCRIPT="$script" bash -c \
-        '(exec </dev/null >/dev/null 2>&1 && sleep "$LIMIT" && [ -e "$OVER" ] && echo over >"$OVER" && kill -KILL 0) &
+        '( (exec </dev/null >/dev/null 2>&1 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- &&
+             sleep "$LIMIT" && [ -e "$OVER" ] && echo over >"$OVER" && kill -KILL 0) & ) &&
          unset OVER LIMIT &&
          fixtures=$FIXTURES && stand_ins=$STAND_INS && sandbox=$(mktemp -d) && trap '\''rm -rf "$sandbox"'\'' EXIT &&
          cd "$sandbox" && mkdir fake && FAKE_ROOT=$PWD/fake && export FAKE_ROOT &&
