@@ -64,7 +64,7 @@ Each step's output goes to a log in build/logs/; --verbose shows it
 instead.  What set-up installed is listed in
 $record_file, and this removes it:
   sudo apt-get purge \$(cat $record_file) &&
-    sudo rm $record_file
+    sudo rm -r ${record_file%/*}
 EOF
 }
 
@@ -148,6 +148,8 @@ step() {
         return 0
     fi
     [ -n "$verbose" ] || echo " failed ($((SECONDS - start)) s)" >&2
+    # An install that failed half way may have installed some packages.
+    [ -z "$installing" ] || say_what_was_installed
     if [ -z "$verbose" ]; then
         case $name in
         test-*) ctest_failures "$log" ;;
@@ -228,6 +230,16 @@ record() {
         kept=$(LC_ALL=C sort -u "$record_file" | LC_ALL=C comm -12 - <(printf '%s\n' "$now")) || return 1
     fi
     write_record "$(printf '%s\n%s\n' "$kept" "$added" | grep . | LC_ALL=C sort -u)"
+}
+
+# After an install cut short: notes what it installed, and says how many
+# packages that is.
+say_what_was_installed() {
+    if record && [ "$noted" -eq 0 ]; then
+        echo "$me: nothing was installed" >&2
+    elif [ -n "$noted" ]; then
+        echo "$me: $noted of $installing packages installed, noted in $record_file" >&2
+    fi
 }
 
 # Replaces the record with the packages given ($1, one a line), as root
@@ -371,14 +383,34 @@ show_typing() {
     typing=
 }
 
-# Root, in a clone that another user owns, keeps its logs in a directory
-# of its own and writes nothing in the clone: that user could point any
-# path there (build, build/logs, a log) at a file of root's.  The logs of
-# a failed command stay, for root to read.
+# Root keeps its logs in a directory of its own, and writes nothing in the
+# clone, wherever another user could point a path there (build,
+# build/logs, a log) at a file of root's: in a clone, or a build/ or
+# build/logs, that is not root's alone.  The logs of a
+# failed command stay, for root to read.
 use_private_logs() {
-    [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u .)" -ne 0 ] || return 0
-    logs=$(mktemp -d "${TMPDIR:-/tmp}/mixdiv-logs.XXXXXX")
-    trap 'ended=$?; show_typing; [ "$ended" -ne 0 ] || rm -rf "$logs"' EXIT
+    local path
+    [ "$(id -u)" -eq 0 ] || return 0
+    for path in . build build/logs; do
+        [ -e "$path" ] || [ -L "$path" ] || continue
+        # A link's mode lets every user write.
+        if [ "$(stat -c %u "$path")" -ne 0 ] || [ -n "$(find "$path" -maxdepth 0 -perm /022)" ]; then
+            logs=$(mktemp -d "${TMPDIR:-/tmp}/mixdiv-logs.XXXXXX")
+            trap 'ended=$?; show_typing; drop_private_logs "$ended"' EXIT
+            return 0
+        fi
+    done
+}
+
+# Removes root's own logs ($logs, where use_private_logs made it) but
+# where the command failed ($1) and a log was written.
+drop_private_logs() {
+    [ "$logs" != build/logs ] || return 0
+    if [ "$1" -eq 0 ]; then
+        rm -rf "$logs"
+    else
+        rmdir "$logs" 2>/dev/null || true
+    fi
 }
 
 # Names on standard error, if any, the checks that applied to none of the
@@ -415,11 +447,7 @@ interrupted() {
             [ -n "$verbose" ] || echo " done" >&2
             open_line=
         fi
-        if record && [ "$noted" -eq 0 ]; then
-            echo "$me: nothing was installed" >&2
-        elif [ -n "$noted" ]; then
-            echo "$me: $noted of $installing packages installed, noted in $record_file" >&2
-        fi
+        say_what_was_installed
         if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
             echo "$me: dpkg left the install unfinished; set-up finishes it when next run" >&2
         fi
@@ -468,6 +496,7 @@ main() {
         # Only the program: no tests were asked for.
         build_preset program
         show_typing
+        drop_private_logs 0
         exec build/program/mixdiv "$@"
         ;;
     test)
@@ -565,6 +594,9 @@ package() {
     find "$PWD/$release" -maxdepth 1 -type f | sort
 }
 
+# exit: bash reads a script as it runs it, so a line appended to this file
+# meanwhile would run too.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     main "$@"
+    exit
 fi

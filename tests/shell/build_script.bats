@@ -99,6 +99,12 @@ unchanged=$'gone\nold\n'
     set_up_on 'echo cmake >fake/missing && FAKE_UID=0 && only id && ! command -v apt-get' 0 "" "$unchanged"
 }
 
+# An install that failed half way notes what it installed.
+@test "set-up: an install failing" {
+    set_up_on 'touch fake/lists && echo cmake >fake/missing && touch fake/fails && FAKE_UID=0' 1 \
+        "${simulate}dpkg --audit"$'\n'"$install" $'cmake\nold\n' "build.sh: 1 of 1 packages installed, noted in "
+}
+
 # Set-up removes nothing: where apt's plan removes a package, it names it
 # and stops before installing; should debian/control change after the
 # plan, apt refuses to remove at the install.
@@ -106,7 +112,7 @@ unchanged=$'gone\nold\n'
     set_up_on 'touch fake/lists && echo cmake >fake/missing && printf "git\ngitk\n" >fake/removes && FAKE_UID=0' 1 \
         "$simulate" "$unchanged" $'and set-up removes none:\n  git\n  gitk\nbuild.sh: nothing was installed\n'
     set_up_on 'touch fake/lists && echo cmake >fake/missing && echo old >fake/removes-later && FAKE_UID=0' 1 \
-        "${simulate}dpkg --audit"$'\n'"$install" "$unchanged" "E: Packages need to be removed but remove is disabled."
+        "${simulate}dpkg --audit"$'\n'"$install" $'old\n' $'build.sh: nothing was installed\n    E: Packages need to be removed but remove is disabled.\n'
 }
 
 # The record's entries, one set-up after another, stay one each, and a
@@ -189,7 +195,7 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
 # nothing in the clone, where the user could point any path at a file of
 # root's: planted at each path set-up once wrote, a link changes nothing
 # outside the clone, and root makes nothing in it.  The logs of a failed
-# set-up stay in root's own directory.
+# set-up stay in root's own directory, and only those.
 @test "root's set-up writes nothing in another user's clone" {
     [ "$(command id -u)" -eq 0 ] || skip "needs root, to set up in a clone of another user's"
     local planted
@@ -199,12 +205,51 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
              ln -s "$PWD/outside/file" "clone/$1" && chown -R -h 65534:65534 clone && chmod 0600 outside/file &&
              echo cmake >fake/missing && FAKE_UID=0 && cd clone && (main setup run) && cd .. &&
              find clone -user 0; cat outside/file; ls outside; cat fake/record;
+             echo cmake >fake/missing && echo git >fake/removes && ! (cd clone && main setup run) && rm fake/removes &&
              echo cmake >fake/missing && echo cmake >fake/removes-later && cd clone && (main setup run) ||
-             { cd .. && find clone -user 0; ls tmp/mixdiv-logs.*/; }' "$planted"
+             { cd .. && find clone -user 0; ls tmp | wc -l; ls tmp/mixdiv-logs.*/; }' "$planted"
         assert_success
-        assert_output $'precious\nfile\ncmake\ninstall.log'
+        assert_output $'precious\nfile\ncmake\n1\ninstall.log'
         [[ $stderr == *": failed; its output is in /"*"/tmp/mixdiv-logs."*"/install.log"* ]] || fail "$stderr"
     done
+}
+
+# The same wherever another user can write in the clone, though root owns
+# it: the clone, its build or its build/logs writable by others, or
+# another user's.
+@test "root's set-up writes nothing where others can write" {
+    [ "$(command id -u)" -eq 0 ] || skip "needs root, to set up in a clone of another user's"
+    local how
+    for how in "chmod g+w clone" "chown 65534 clone/build" "chmod o+w clone/build/logs" "chown 65534 clone/build/logs"; do
+        run --separate-stderr sourced_with_stand_ins \
+            'mkdir -p clone/build/logs outside && chmod 0755 clone clone/build clone/build/logs && echo precious >outside/file &&
+             ln -s "$PWD/outside/file" clone/build/logs/install.log && '"$how"' &&
+             echo cmake >fake/missing && FAKE_UID=0 && cd clone && (main setup run) && cd .. && cat outside/file'
+        assert_success
+        assert_output precious
+    done
+}
+
+# Root's `run` there, too, leaves none of its logs behind.
+@test "root's run in another user's clone leaves no logs" {
+    [ "$(command id -u)" -eq 0 ] || skip "needs root, to run in a clone of another user's"
+    run --separate-stderr sourced_with_stand_ins \
+        'cmake() { mkdir -p build/program && printf "#!/bin/sh\necho ran\n" >build/program/mixdiv && chmod +x build/program/mixdiv; } &&
+         mkdir clone tmp && chown 65534 clone && export TMPDIR=$PWD/tmp && touch fake/lists && FAKE_UID=0 &&
+         (cd clone && main run) && ls tmp | wc -l'
+    assert_success
+    assert_output $'ran\n0'
+}
+
+# A line appended to build.sh while it runs, as the clone's owner could
+# append it while root's set-up goes on, does not run.
+@test "a line appended to the script while it runs does not run" {
+    run --separate-stderr sourced_with_stand_ins \
+        'cp "$SCRIPT" build.sh && mkdir bin && printf "%s\n" "#!/bin/sh" "echo \"echo appended ran\" >>\"$PWD/build.sh\"" \
+             "exec \"$stand_ins/dpkg\" \"\$@\"" >bin/dpkg && chmod +x bin/dpkg && PATH=$PWD/bin:$PATH &&
+         touch fake/lists && echo cmake >fake/missing && FAKE_UID=0 && bash ./build.sh setup run && tail -n 1 build.sh'
+    assert_success
+    assert_output "echo appended ran"
 }
 
 # The user without sudo rights is told what to do before sudo's prompt.
@@ -454,7 +499,9 @@ interrupted_install() {
          trap interrupted INT; set_up run'
     assert_failure 130
     assert_output "Setting up libf2c2-dev"
-    [[ $stderr == *$'\nbuild.sh: apt is finishing the install it began\nSetting up libf2c2-dev\nbuild.sh: 2 of 2 '*$'\nbuild.sh: interrupted' ]] ||
+    # The copy runs beside the command's own lines: what apt said before the
+    # interruption may come after them, what it said after cannot.
+    [[ $stderr == *$'\nbuild.sh: apt is finishing the install it began\n'*$'Setting up libf2c2-dev\n'*"build.sh: 2 of 2 "*$'\nbuild.sh: interrupted' ]] ||
         fail "$stderr"
 }
 
