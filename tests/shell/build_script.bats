@@ -244,10 +244,11 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
 # A line appended to build.sh while it runs, as the clone's owner could
 # append it while root's set-up goes on, does not run.
 @test "a line appended to the script while it runs does not run" {
+    # Nothing to install: a script run anew writes root's real record.
     run --separate-stderr sourced_with_stand_ins \
         'cp "$SCRIPT" build.sh && mkdir bin && printf "%s\n" "#!/bin/sh" "echo \"echo appended ran\" >>\"$PWD/build.sh\"" \
-             "exec \"$stand_ins/dpkg\" \"\$@\"" >bin/dpkg && chmod +x bin/dpkg && PATH=$PWD/bin:$PATH &&
-         touch fake/lists && echo cmake >fake/missing && FAKE_UID=0 && bash ./build.sh setup run && tail -n 1 build.sh'
+             "exec \"$stand_ins/apt-get\" \"\$@\"" >bin/apt-get && chmod +x bin/apt-get && PATH=$PWD/bin:$PATH &&
+         touch fake/lists && FAKE_UID=0 && bash ./build.sh setup run && tail -n 1 build.sh'
     assert_success
     assert_output "echo appended ran"
 }

@@ -72,11 +72,17 @@ fresh() {
 }
 
 # After the README's removal, the root must have exactly the packages it
-# had before set-up: removal_leaves PACKAGES STATUS.
+# had before set-up, and no record: removal_leaves PACKAGES STATUS [SHELL
+# CODE that leaves the root further].
 removal_leaves() {
-    run --separate-stderr fresh 'printf "apt\ngit\n" >packages-before && as() { :; } &&
+    run --separate-stderr fresh 'printf "apt\ngit\n" >packages-before && as() { :; } && root=$PWD/root &&
+        mkdir -p root/etc/apt/apt.conf.d && '"${3:-:}"' &&
         after=$1 && packages_of_root() { printf "%s" "$after"; } && setup_removed newcomer' "$1"
     if [ "$2" -eq 0 ]; then assert_success; else assert_failure; fi
+}
+
+@test "removal: the record left" {
+    removal_leaves $'apt\ngit\n' 1 'mkdir -p root/var/lib/mixdiv-setup'
 }
 
 @test "removal: the root as before" {
