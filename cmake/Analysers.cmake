@@ -1,28 +1,5 @@
 # The analysers' versions, and clang-tidy on every source as it compiles.
-include(FeatureSummary)
-
-# mixdiv_analyser(<variable> <tool> <supported> [<name>...])
-#
-# An analyser's findings change from one version to the next: the sources
-# are kept clean under those of Debian 12, Debian 13 and Debian testing.
-# Sets <variable> to the path of <tool> (a Debian package of that name,
-# found under the further names given) where its version matches the
-# regular expression <supported>; otherwise says why, as a check that does
-# not apply.
-function(mixdiv_analyser variable tool supported)
-  find_program(${variable} NAMES ${tool} ${ARGN})
-  if(NOT ${variable})
-    add_feature_info(${tool} OFF "${tool} was not found (Debian: ${tool})")
-    set(${variable} "" PARENT_SCOPE)
-    return()
-  endif()
-  execute_process(COMMAND "${${variable}}" --version OUTPUT_VARIABLE said ERROR_QUIET)
-  string(REGEX MATCH "[0-9]+\\.[0-9]+" version "${said}")
-  if(NOT version MATCHES "${supported}")
-    add_feature_info(${tool} OFF "${tool} ${version} is not Debian 12's, 13's or testing's")
-    set(${variable} "" PARENT_SCOPE)
-  endif()
-endfunction()
+include(SupportedAnalyser)
 
 set(clang_versions "^(14|19|21)\\.")
 mixdiv_analyser(CLANG_TIDY clang-tidy "${clang_versions}" clang-tidy-21 clang-tidy-19 clang-tidy-14)
