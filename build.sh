@@ -18,8 +18,8 @@ set -euo pipefail
 # The name its messages go by.
 me=${0##*/}
 verbose=
-# Where each step's log goes: build/logs, but for root in a clone that
-# another user owns, a directory of root's own (set by main).
+# Where each step's log goes: build/logs, but for root where others can
+# write in the clone, a directory of root's own (use_private_logs).
 logs=build/logs
 # What set-up installed that is still installed.  Only root writes it, or
 # the directory it is in, so nothing a clone's owner writes reaches apt.
@@ -385,9 +385,9 @@ show_typing() {
 
 # Root keeps its logs in a directory of its own, and writes nothing in the
 # clone, wherever another user could point a path there (build,
-# build/logs, a log) at a file of root's: in a clone, or a build/ or
-# build/logs, that is not root's alone.  The logs of a
-# failed command stay, for root to read.
+# build/logs, a log) at a file of root's: where the clone, its build/ or
+# its build/logs is not root's alone.  The logs of a failed command stay,
+# for root to read.
 use_private_logs() {
     local path
     [ "$(id -u)" -eq 0 ] || return 0
