@@ -520,35 +520,19 @@ main() {
     esac
 }
 
-# The tags that stand on the upload, measured on fresh roots, without the
-# file and line they point at: one release's lintian speaks of another
-# release's tools.  An override would not do: the older lintians report an
-# override of a tag they do not know, or that does not fire, as a tag of
-# its own.  When a release's lintian learns newer policy, its line goes.
-standing_tags=(
-    # Debian 12's lintian (2.116) knows no policy after 4.6.2, and Debian
-    # 13's (2.122) none after 4.7.2.
-    'W: mixdiv source: newer-standards-version 4.7.4 (current is 4.6.2)'
-    'W: mixdiv source: newer-standards-version 4.7.4 (current is 4.7.2)'
-    # testing's (2.143): compat 14 is not in Debian 12.
-    'P: mixdiv source: package-uses-old-debhelper-compat-version 13'
-    # testing's: Debian 12's and 13's tools want the field.
-    'P: mixdiv source: redundant-priority-optional-field'
-    # testing's: Debian 12's dpkg does not default it.
-    'P: mixdiv source: redundant-rules-requires-root-no-field'
-)
-
-# lintian on the upload, every kind of tag shown: any tag but those that
-# stand fails it, and so does lintian's own failure.
+# lintian on the upload, every kind of tag shown: any tag fails it but
+# those that stand, each with its reason, in debian/lintian-standing-tags;
+# so does lintian's own failure, and a list that cannot be read.
 lint_upload() {
-    local output status=0 unexplained
+    local output status=0 standing unexplained
+    standing=$(sed -e '/^#/d' -e '/^$/d' debian/lintian-standing-tags) || return
     output=$(lintian --pedantic --display-info --display-experimental \
         --fail-on info,pedantic,experimental,warning,error "$@" 2>&1) || status=$?
     printf '%s\n' "$output"
     # 2: it found tags.
     [ "$status" -eq 0 ] || [ "$status" -eq 2 ] || return "$status"
     unexplained=$(printf '%s\n' "$output" | grep -E '^[EWIPX]: ' | sed -E 's/ \[[^]]*\]$//' |
-        grep -vxF "$(printf '%s\n' "${standing_tags[@]}")") || true
+        grep -vxF "$standing") || true
     if [ -n "$unexplained" ]; then
         printf '%s: lintian found tags that do not stand:\n%s\n' "$me" "$unexplained"
         return 1

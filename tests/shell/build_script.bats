@@ -368,31 +368,33 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
 }
 
 # What lintian says of the upload, and whether the upload passes: only the
-# tags that stand, each without the line it points at, let it through.
-# lint_upload_of TAGS LINTIANS_STATUS STATUS [NAMED]: the stand-in lintian
-# prints TAGS and ends with LINTIANS_STATUS; lint_upload ends with STATUS
-# and, where it fails on tags, names NAMED.
+# tags that stand (debian/lintian-standing-tags, the clone's own), each
+# without the line it points at, let it through.
+# lint_upload_of TAGS LINTIANS_STATUS STATUS [NAMED] [LIST]: the stand-in
+# lintian prints TAGS and ends with LINTIANS_STATUS; lint_upload, with LIST
+# as the list of standing tags, ends with STATUS and, where it fails on
+# tags, names NAMED.
 lint_upload_of() {
     run --separate-stderr sourced_with_stand_ins \
-        'printf "%s" "$1" >fake/lintian && echo "$2" >fake/lintian-status && lint_upload build/release/mixdiv.changes' \
-        "$1" "$2"
+        'mkdir debian && { [ -z "$3" ] || cp "$3" debian/lintian-standing-tags; } &&
+         printf "%s" "$1" >fake/lintian && echo "$2" >fake/lintian-status && lint_upload build/release/mixdiv.changes' \
+        "$1" "$2" "${5-$standing_list}"
     if [ "$3" -eq 0 ]; then assert_success; else assert_failure "$3"; fi
     # Its output without the last line end.
     assert_output --partial "${1%$'\n'}"
     assert_output --partial "${4%$'\n'}"
 }
 
-standing='W: mixdiv source: newer-standards-version 4.7.4 (current is 4.7.2)
-P: mixdiv source: package-uses-old-debhelper-compat-version 13
-P: mixdiv source: redundant-priority-optional-field [debian/control:3]
-P: mixdiv source: redundant-rules-requires-root-no-field [debian/control:33]
-'
+standing_list=$(cd "$BATS_TEST_DIRNAME/../.." && pwd)/debian/lintian-standing-tags
+# The standing tags, as lintian prints them: each pointing at a line.
+standing=$(sed -e '/^#/d' -e '/^$/d' -e 's/$/ [debian\/control:3]/' "$standing_list")$'\n'
 
 @test "lintian: no tag" {
     lint_upload_of "" 0 0
 }
 
 @test "lintian: the tags that stand" {
+    [ "$standing" != $'\n' ]
     lint_upload_of $'running with root privileges is not recommended!\n'"${standing}N: 0 hints overridden"$'\n' 2 0
 }
 
@@ -404,6 +406,17 @@ P: mixdiv source: redundant-rules-requires-root-no-field [debian/control:33]
 @test "lintian: the standing tags in another version" {
     local tags=$'W: mixdiv source: newer-standards-version 4.9.9 (current is 4.7.2)\nP: mixdiv source: package-uses-old-debhelper-compat-version 12\n'
     lint_upload_of "$tags" 2 1 $'stand:\n'"$tags"
+}
+
+# With no list of the tags that stand, lint_upload fails, with sed's
+# status; with an empty one, no tag stands.
+@test "lintian: no list of standing tags" {
+    lint_upload_of "" 0 2 "" ""
+}
+
+@test "lintian: an empty list of standing tags" {
+    local tag='P: mixdiv source: redundant-priority-optional-field'
+    lint_upload_of "$tag [debian/control:3]"$'\n' 2 1 $'stand:\n'"$tag"$'\n' /dev/null
 }
 
 @test "lintian: lintian failing" {
