@@ -78,6 +78,20 @@ it exits, median of 21 runs. Over: mixdiv's figure divided by the floor's
     }
 }
 
+// Each peer prints the program's line, on the same streams and with the
+// same status: the table compares ways of printing one line.
+TEST(Bench, PeersPrintTheProgramsLine)
+{
+    const auto program = mixdiv::run(mixdiv::program, {});
+    for (const char *peer :
+         {MIXDIV_BENCH_PRINTF_DEFAULT, MIXDIV_BENCH_PRINTF_STATIC, MIXDIV_BENCH_F2C_PLAIN, MIXDIV_BENCH_FLOOR}) {
+        const auto result = child::run(peer, {});
+        EXPECT_EQ(result.out, program.out) << peer;
+        EXPECT_EQ(result.err, program.err) << peer;
+        EXPECT_EQ(result.status, program.status) << peer;
+    }
+}
+
 struct Peer {
     const char *name;
     const char *path;

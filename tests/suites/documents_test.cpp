@@ -1,0 +1,195 @@
+// The documents' examples, run: each transcript in the README and the
+// manual page shows what the program prints and how it ends, as a shell
+// session, and the statuses the manual page names are those it ends with.
+
+#include "child.hpp"
+#include "mixdiv.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// A session: its commands, each after a prompt "$ ", and what they print,
+// each line with its line end.
+struct Session {
+    std::string commands;
+    std::string output;
+};
+
+// The blocks between a line that starts with open and one that starts with
+// close.
+std::vector<std::vector<std::string>> blocks_of(const std::string &text, const std::string &open,
+                                                const std::string &close)
+{
+    std::vector<std::vector<std::string>> blocks;
+    bool inside = false;
+    for (const auto &line : lines_of(text)) {
+        if (!inside && line.starts_with(open)) {
+            blocks.emplace_back();
+            inside = true;
+        } else if (inside && line.starts_with(close)) {
+            inside = false;
+        } else if (inside) {
+            blocks.back().push_back(line);
+        }
+    }
+    return blocks;
+}
+
+// The sessions among blocks: those that start with a prompt.  Lines left
+// out of what they print are those starting with leave_out, if it is set.
+std::vector<Session> sessions_of(const std::vector<std::vector<std::string>> &blocks, const std::string &leave_out)
+{
+    std::vector<Session> sessions;
+    for (const auto &block : blocks) {
+        if (block.empty() || !block.front().starts_with("$ ")) {
+            continue;
+        }
+        Session session;
+        for (const auto &line : block) {
+            if (line.starts_with("$ ")) {
+                session.commands += line.substr(2) + "\n";
+            } else if (leave_out.empty() || !line.starts_with(leave_out)) {
+                session.output += line + "\n";
+            }
+        }
+        sessions.push_back(session);
+    }
+    return sessions;
+}
+
+std::string quoted(const std::string &word)
+{
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string(R"('\'')") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+void write_script(const std::filesystem::path &path, const std::string &body)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// A directory as a clone is after `./build.sh run`, the program at
+// build/program/mixdiv and installed as `mixdiv`; its build.sh is a
+// stand-in whose `run` prints what the real one prints on standard output.
+std::filesystem::path clone_after_run(const std::string &name)
+{
+    std::filesystem::path directory = std::filesystem::path(MIXDIV_DOCUMENTS_SCRATCH) / name;
+    std::filesystem::remove_all(directory);
+    std::string program = "exec";
+    for (const auto &word : mixdiv::emulator) {
+        program += " " + quoted(word);
+    }
+    program += " " + quoted(mixdiv::program) + " \"$@\"\n";
+    write_script(directory / "bin/mixdiv", program);
+    write_script(directory / "build/program/mixdiv", program);
+    write_script(directory / "build.sh", "[ \"$*\" = run ] || { echo \"only run stands in: $*\"; exit 127; }\n"
+                                         "exec mixdiv\n");
+    return directory;
+}
+
+// The session's commands, run in one shell in directory, with its
+// standard error in its output, as a terminal shows them.
+child::Result run_in(const std::filesystem::path &directory, const Session &session)
+{
+    return child::run("/bin/sh", {.args = {"-c", R"(cd "$1" && PATH=$PWD/bin:$PATH && exec 2>&1 && eval "$2")", "sh",
+                                           directory.string(), session.commands}});
+}
+
+// The README's sessions, in its fenced blocks.  The lines of build.sh's
+// steps say what this machine did, and are left out.
+TEST(Documents, TheReadmesSessionsRunAsShown)
+{
+    const auto readme = mixdiv::read_file(MIXDIV_README);
+    const auto sessions = sessions_of(blocks_of(readme, "```", "```"), "build.sh: ");
+    ASSERT_FALSE(sessions.empty()) << "no session in " << MIXDIV_README;
+    const auto directory = clone_after_run("readme");
+    for (const auto &session : sessions) {
+        const auto result = run_in(directory, session);
+        EXPECT_EQ(result.out, session.output) << session.commands;
+        EXPECT_FALSE(result.timed_out) << session.commands;
+    }
+}
+
+// Each of the manual page's examples is a session, and runs as shown.
+TEST(Documents, TheManualPagesExamplesRunAsShown)
+{
+    const auto page = mixdiv::read_file(MIXDIV_MANUAL_PAGE);
+    const auto blocks = blocks_of(page, ".EX", ".EE");
+    ASSERT_FALSE(blocks.empty()) << "no example in " << MIXDIV_MANUAL_PAGE;
+    for (const auto &block : blocks) {
+        ASSERT_FALSE(block.empty());
+        EXPECT_TRUE(block.front().starts_with("$ ")) << "an example that shows no command: " << block.front();
+        for (const auto &line : block) {
+            EXPECT_EQ(line.find('\\'), std::string::npos) << "an escape, which this test does not read: " << line;
+        }
+    }
+    const auto directory = clone_after_run("manual");
+    for (const auto &session : sessions_of(blocks, "")) {
+        const auto result = run_in(directory, session);
+        EXPECT_EQ(result.out, session.output) << session.commands;
+        EXPECT_FALSE(result.timed_out) << session.commands;
+    }
+}
+
+// The manual page's EXIT STATUS: each item's status, then its opening up to
+// its first comma or full stop, in order.
+std::vector<std::string> statuses_named(const std::string &page)
+{
+    std::vector<std::string> named;
+    bool inside = false;
+    const auto lines = lines_of(page);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].starts_with(".SH")) {
+            inside = lines[i] == ".SH EXIT STATUS";
+        } else if (inside && lines[i] == ".TP" && i + 2 < lines.size() && lines[i + 1].starts_with(".B ")) {
+            const auto &text = lines[i + 2];
+            named.push_back(lines[i + 1].substr(3) + " " + text.substr(0, text.find_first_of(",.")));
+        }
+    }
+    return named;
+}
+
+TEST(Documents, TheManualPageNamesTheStatusesTheProgramEndsWith)
+{
+    struct Case {
+        const char *opening;
+        child::Setup setup;
+    };
+    const std::vector<Case> cases{
+        {.opening = "The line was written", .setup = {}},
+        {.opening = "The line could not be written", .setup = {.output = child::Output::full}}};
+    std::vector<std::string> expected;
+    for (const auto &one : cases) {
+        const auto result = mixdiv::run(mixdiv::program, one.setup);
+        ASSERT_FALSE(result.timed_out);
+        ASSERT_TRUE(WIFEXITED(result.status)) << one.opening;
+        expected.push_back(std::to_string(WEXITSTATUS(result.status)) + " " + one.opening);
+    }
+    EXPECT_EQ(statuses_named(mixdiv::read_file(MIXDIV_MANUAL_PAGE)), expected);
+}
+
+} // namespace
