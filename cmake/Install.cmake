@@ -16,20 +16,6 @@ include(SourceDate)
 
 install(TARGETS mixdiv RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
-# The line's format, as the program spells it, which the manual page
-# describes from it: a blank (1X), then the quotient in a field w wide with
-# d decimals (Fw.d); a format of another shape needs the page rewritten.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/mixdiv.cpp")
-file(STRINGS "${PROJECT_SOURCE_DIR}/src/mixdiv.cpp" MIXDIV_FORMAT REGEX "^char format\\[\\] = ")
-if(NOT MIXDIV_FORMAT MATCHES "^char format\\[\\] = \"(\\(1X,(F([0-9]+)\\.([0-9]+))\\))\"")
-  message(FATAL_ERROR "src/mixdiv.cpp: no format (1X,Fw.d), as the manual page describes it")
-endif()
-set(MIXDIV_FORMAT "${CMAKE_MATCH_1}")
-set(MIXDIV_FIELD "${CMAKE_MATCH_2}")
-set(MIXDIV_FIELD_WIDTH "${CMAKE_MATCH_3}")
-set(MIXDIV_DECIMALS "${CMAKE_MATCH_4}")
-math(EXPR MIXDIV_LINE_COLUMNS "1 + ${MIXDIV_FIELD_WIDTH}")
-math(EXPR MIXDIV_LINE_BYTES "${MIXDIV_LINE_COLUMNS} + 1")
 configure_file(man/mixdiv.1.in mixdiv.1 @ONLY)
 set(MIXDIV_MANUAL mixdiv.1)
 if(MIXDIV_RELEASE AND MIXDIV_STATIC)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,38 @@ TEST(Documents, TheManualPagesExamplesRunAsShown)
         EXPECT_EQ(result.out, session.output) << session.commands;
         EXPECT_FALSE(result.timed_out) << session.commands;
     }
+}
+
+// The first number that pattern's group catches in text, or -1.
+long number_in(const std::string &text, const std::string &pattern)
+{
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(pattern))) {
+        return -1;
+    }
+    return std::stol(match[1].str());
+}
+
+// The page's account of the line against the line the program prints:
+// its length, the field's width and decimals, and the bytes it writes.
+TEST(Documents, TheManualPagesColumnsAreTheLines)
+{
+    const auto page = mixdiv::read_file(MIXDIV_MANUAL_PAGE);
+    const auto result = mixdiv::run(mixdiv::program, {});
+    mixdiv::expect_normal(result);
+    const auto line = result.out;
+    const auto length = static_cast<long>(line.size()) - 1; // without the line end
+    const auto point = line.rfind('.');
+    ASSERT_NE(point, std::string::npos) << line;
+    const auto decimals = length - static_cast<long>(point) - 1;
+    EXPECT_EQ(number_in(page, R"(One line on standard output:\n(\d+) characters and a newline\.)"), length);
+    EXPECT_EQ(number_in(page, R"(\.BR \(1X,F(\d+)\.\d+\) :)"), length - 1);
+    EXPECT_EQ(number_in(page, R"(\.BR \(1X,F\d+\.(\d+)\) :)"), decimals);
+    EXPECT_EQ(number_in(page, R"(\n\.B F(\d+)\.\d+\n)"), length - 1);
+    EXPECT_EQ(number_in(page, R"(\nwrites the quotient in columns 2 to (\d+),\n)"), length);
+    EXPECT_EQ(number_in(page, R"(\na field (\d+) characters wide\n)"), length - 1);
+    EXPECT_EQ(number_in(page, R"(\nwith (\d+) digits after the decimal point)"), decimals);
+    EXPECT_EQ(number_in(page, R"(\(a file within (\d+) bytes of its size limit)"), length + 1);
 }
 
 // The manual page's EXIT STATUS: each item's status, then its opening up to
