@@ -1,6 +1,7 @@
 #include "child.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,10 +9,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,7 +27,9 @@
 #include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
 #include <sys/ioctl.h>
 #include <sys/poll.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -301,12 +307,70 @@ bool drain(std::vector<std::pair<int, std::string *>> fds, std::chrono::steady_c
     return true;
 }
 
-// Waits for the child to end, until the deadline; false when it still runs.
+// The signals of a mask as /proc shows it, in hexadecimal, signal 1 the
+// lowest bit.
+Signals signals_of(std::string_view hex)
+{
+    Signals signals;
+    for (std::size_t digit = 0; digit < hex.size(); ++digit) {
+        const char shown = hex[hex.size() - 1 - digit];
+        const int value = shown <= '9' ? shown - '0' : shown - 'a' + 10;
+        for (int bit = 0; bit < 4; ++bit) {
+            if ((value >> bit & 1) != 0) {
+                signals.push_back(static_cast<int>(digit) * 4 + bit + 1);
+            }
+        }
+    }
+    return signals;
+}
+
 // NOLINTNEXTLINE(misc-include-cleaner): clang-tidy 19 knows pid_t only from <time.h>
-bool reap(pid_t pid, int &status, std::chrono::steady_clock::time_point deadline)
+SignalState signal_state(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::array<std::optional<Signals>, 5> fields;
+    constexpr std::array<std::string_view, 5> names{"SigBlk:", "SigPnd:", "ShdPnd:", "SigIgn:", "SigCgt:"};
+    for (std::string line; std::getline(status, line);) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (line.starts_with(names[i])) {
+                std::istringstream hex(line.substr(names[i].size()));
+                std::string digits;
+                hex >> digits;
+                fields.at(i) = signals_of(digits);
+            }
+        }
+    }
+    if (!std::ranges::all_of(fields, [](const std::optional<Signals> &field) { return field.has_value(); })) {
+        throw std::runtime_error("no signal state in /proc/" + std::to_string(pid) + "/status");
+    }
+    Signals pending = *fields[1];
+    pending.insert(pending.end(), fields[2]->begin(), fields[2]->end());
+    std::ranges::sort(pending);
+    pending.erase(std::ranges::unique(pending).begin(), pending.end());
+    return {.blocked = *fields[0], .pending = pending, .ignored = *fields[3], .caught = *fields[4]};
+}
+
+// Waits for the child to end, until the deadline; false when it still runs.
+// A traced child is let go on from each stop, a signal passed on as it
+// came; at_exit, where given, takes its signal state as it is about to exit.
+bool reap(pid_t pid, int &status, std::chrono::steady_clock::time_point deadline,
+          std::optional<SignalState> *at_exit = nullptr)
 {
     for (;;) {
         const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        // Only a traced child reports its stops without WUNTRACED.
+        if (ended == pid && WIFSTOPPED(status)) {
+            const int event = status >> 16;
+            if (event == PTRACE_EVENT_EXIT && at_exit != nullptr) {
+                *at_exit = signal_state(pid);
+            }
+            // An event's stop and a group-stop go on without a signal.
+            const int passed = event == 0 ? WSTOPSIG(status) : 0;
+            if (::ptrace(PTRACE_CONT, pid, nullptr, passed) != 0 && errno != ESRCH) {
+                fail("ptrace");
+            }
+            continue;
+        }
         if (ended == pid) {
             return true;
         }
@@ -358,11 +422,20 @@ Result run(const std::string &program, const Setup &setup)
     sigemptyset(&default_action.sa_mask);
     struct sigaction ignore_action = default_action;
     ignore_action.sa_handler = SIG_IGN;
-    // NOLINTNEXTLINE(misc-include-cleaner): clang-tidy knows sigset_t only from a glibc-internal header
-    sigset_t blocked;
-    sigemptyset(&blocked);
+    std::array<bool, _NSIG> ignored{};
+    for (const int signal : setup.ignored_signals) {
+        ignored.at(static_cast<std::size_t>(signal)) = true;
+    }
+    // The mask as the kernel takes it, signal 1 the lowest bit: glibc's
+    // sigprocmask and sigaddset leave out glibc's own two signals.
+    constexpr std::size_t word_bits = sizeof(unsigned long) * 8;
+    std::array<unsigned long, (_NSIG - 1 + word_bits - 1) / word_bits> blocked{};
     for (const int signal : setup.blocked_signals) {
-        sigaddset(&blocked, signal);
+        if (signal < 1 || signal >= _NSIG) {
+            throw std::out_of_range("not a signal: " + std::to_string(signal));
+        }
+        const auto bit = static_cast<std::size_t>(signal - 1);
+        blocked.at(bit / word_bits) |= 1UL << (bit % word_bits);
     }
     // No core file from a test that ends the child by a signal.
     const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
@@ -371,6 +444,11 @@ Result run(const std::string &program, const Setup &setup)
     // A failed exec sends its errno back on this pipe; a successful one
     // closes it.
     Pair exec_error = make_pipe(Direction::from_child);
+    // A traced child says on the first pipe when its signals are set up,
+    // and waits for the second's end-of-file, until it is traced: traced
+    // before, a SIGCONT it sent itself would stop it.
+    Pair ready = setup.signals_at_exit ? make_pipe(Direction::from_child) : Pair{};
+    Pair traced = setup.signals_at_exit ? make_pipe(Direction::to_child) : Pair{};
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -386,11 +464,16 @@ Result run(const std::string &program, const Setup &setup)
         if (out_fd >= 0 ? ::dup2(out_fd, 1) < 0 : ::close(1) < 0) {
             ::_exit(126);
         }
-        if (::dup2(err.child.get(), 2) < 0 || ::sigaction(SIGPIPE, &default_action, nullptr) != 0) {
+        if (::dup2(err.child.get(), 2) < 0) {
             ::_exit(126);
         }
-        for (const int signal : setup.ignored_signals) {
-            if (::sigaction(signal, &ignore_action, nullptr) != 0) {
+        // SIGKILL and SIGSTOP have no disposition to set, and glibc refuses
+        // its own two signals.
+        for (int signal = 1; signal < _NSIG; ++signal) {
+            const bool ignore = ignored.at(static_cast<std::size_t>(signal));
+            if (signal != SIGKILL && signal != SIGSTOP &&
+                ::sigaction(signal, ignore ? &ignore_action : &default_action, nullptr) != 0 &&
+                (ignore || errno != EINVAL)) {
                 ::_exit(126);
             }
         }
@@ -398,7 +481,8 @@ Result run(const std::string &program, const Setup &setup)
             ::_exit(126);
         }
         // A blocked signal sent now stays pending across exec.
-        if (::sigprocmask(SIG_BLOCK, &blocked, nullptr) != 0) {
+        // NOLINTNEXTLINE(misc-include-cleaner): SYS_rt_sigprocmask comes from <sys/syscall.h> by way of glibc's bits
+        if (::syscall(SYS_rt_sigprocmask, SIG_SETMASK, blocked.data(), nullptr, sizeof blocked) != 0) {
             ::_exit(126);
         }
         for (const int signal : setup.pending_signals) {
@@ -410,6 +494,13 @@ Result run(const std::string &program, const Setup &setup)
         // whatever it started (strace's tracee, which outlives strace).
         if (::setpgid(0, 0) != 0) {
             ::_exit(126);
+        }
+        if (traced.child.get() >= 0) {
+            char any = 0;
+            traced.parent.reset();
+            if (::write(ready.child.get(), &any, 1) != 1 || ::read(traced.child.get(), &any, 1) != 0) {
+                ::_exit(126);
+            }
         }
         ::execv(argv[0], argv.data());
         const int reason = errno;
@@ -423,6 +514,17 @@ Result run(const std::string &program, const Setup &setup)
     out.child.reset();
     err.child.reset();
     exec_error.child.reset();
+    ready.child.reset();
+    if (char any = 0; setup.signals_at_exit && ::read(ready.parent.get(), &any, 1) == 1) {
+        // Its exec stops it as an event, not as a SIGTRAP that a blocked
+        // SIGTRAP would leave pending.
+        constexpr long options = PTRACE_O_TRACEEXEC | PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL;
+        if (::ptrace(PTRACE_SEIZE, pid, nullptr, options) != 0) {
+            ::kill(pid, SIGKILL);
+            fail("ptrace");
+        }
+    }
+    traced = {};
     if (int reason = 0;
         ::read(exec_error.parent.get(), &reason, sizeof reason) == static_cast<ssize_t>(sizeof reason)) {
         int status = 0;
@@ -439,10 +541,29 @@ Result run(const std::string &program, const Setup &setup)
     if (setup.output == Output::pipe || setup.output == Output::terminal) {
         streams.emplace_back(out.parent.get(), &result.out);
     }
-    if (!drain(streams, deadline) || !reap(pid, result.status, deadline)) {
+    // A traced child's stops are answered while it runs, and its streams
+    // read once it has ended.
+    bool reaped = false;
+    bool ended = false;
+    if (setup.signals_at_exit) {
+        reaped = reap(pid, result.status, deadline, &result.at_exit);
+        ended = reaped && drain(streams, deadline);
+    } else {
+        ended = drain(streams, deadline) && (reaped = reap(pid, result.status, deadline));
+    }
+    if (!ended) {
+        // With its group: whatever it started there, which may hold its
+        // streams, ends too.  A group that is gone had only the child,
+        // which has ended.
         result.timed_out = true;
-        ::kill(-pid, SIGKILL);
-        (void)reap(pid, result.status, std::chrono::steady_clock::time_point::max());
+        if (::kill(-pid, SIGKILL) != 0 && !reaped) {
+            ::kill(pid, SIGKILL);
+            (void)reap(pid, result.status, std::chrono::steady_clock::time_point::max());
+            fail("kill of the child's process group");
+        }
+        if (!reaped) {
+            (void)reap(pid, result.status, std::chrono::steady_clock::time_point::max());
+        }
     }
 
     if (file && (setup.output == Output::file || setup.output == Output::append)) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -81,13 +82,33 @@ struct Setup {
     // this path, or where it is empty, a scratch file holding file_before.
     std::string file{};
     std::string file_before{};
-    std::vector<int> ignored_signals{};     // ignored when the child starts
-    std::vector<int> blocked_signals{};     // in the mask the child starts with
-    std::vector<int> pending_signals{};     // sent to the child, blocked, before it starts
+    // The child's signals are set up whole, whatever this process inherited:
+    // these ignored and every other at its default; exactly these blocked
+    // (glibc's own two too, which only a raw system call can block); these
+    // sent to it, blocked, before it starts.
+    std::vector<int> ignored_signals{};
+    std::vector<int> blocked_signals{};
+    std::vector<int> pending_signals{};
+    // Traced, to read the signal state the child ends with (Result::at_exit).
+    // Such a child must write less than a pipe holds: it is read only once
+    // it has ended.
+    bool signals_at_exit = false;
     rlim_t file_size_limit = RLIM_INFINITY; // the child's RLIMIT_FSIZE
     // A guard against a child that hangs, not a figure about it: generous
     // enough for a run under valgrind on a loaded two-core machine.
     std::chrono::milliseconds time_limit = std::chrono::seconds(30);
+};
+
+// Signal numbers, in order.
+using Signals = std::vector<int>;
+
+// A process's signal state, as its /proc status shows it: what a child it
+// started would inherit, but the caught ones, whose handlers exec drops.
+struct SignalState {
+    Signals blocked;
+    Signals pending; // the thread's own and the process's
+    Signals ignored;
+    Signals caught;
 };
 
 struct Result {
@@ -95,9 +116,10 @@ struct Result {
     // holds after the child ended.
     std::string out;
     std::string err;
-    int status = 0;         // as waitpid reports it
-    bool timed_out = false; // killed because it did not finish in time
-    std::string input_left; // Input::data and Input::terminal: what the child left unread
+    int status = 0;                       // as waitpid reports it
+    bool timed_out = false;               // killed because it did not finish in time
+    std::string input_left;               // Input::data and Input::terminal: what the child left unread
+    std::optional<SignalState> at_exit{}; // Setup::signals_at_exit: as the child was about to exit
 };
 
 // Runs program under setup; a child still running after its time limit is
