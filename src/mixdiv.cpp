@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include <signal.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <unistd.h>
 
 #include <f2c.h>
 // f2c.h defines abs, min and max as macros; keep them away from C++ code.
@@ -73,23 +74,45 @@ class HeldSignals {
             (void)::sigaction(caught_signals[i], nullptr, &inherited_[i]);
             sigaddset(&held, caught_signals[i]);
         }
+        (void)::sigpending(&inherited_pending_);
         (void)::sigprocmask(SIG_BLOCK, &held, &inherited_mask_);
     }
 
     // The dispositions as inherited (ignored stays ignored, otherwise the
-    // default), then the inherited mask exactly: a signal that arrived
-    // meanwhile is delivered now, and ends the run as the parent expects.
+    // default), then those of the six the parent left unblocked unblocked
+    // again: a signal that arrived meanwhile is delivered now, and ends the
+    // run as the parent expects.  Only they: the rest of the mask stays as
+    // inherited, glibc's own two signals too, which a mask set whole would
+    // drop, delivering one the parent left blocked and pending.  Ignoring a
+    // signal discards it where it is pending, so one the parent left
+    // ignored, blocked and pending, which libf2c's main or the ignoring
+    // here discarded, is sent again: blocked, it stays pending.
     void release() const
     {
+        // NOLINTNEXTLINE(misc-include-cleaner): clang-tidy 19 knows sigset_t only from a glibc-internal header
+        sigset_t unheld;
+        sigemptyset(&unheld);
         for (std::size_t i = 0; i < caught_signals.size(); ++i) {
             (void)::sigaction(caught_signals[i], &inherited_[i], nullptr);
+            if (sigismember(&inherited_mask_, caught_signals[i]) == 0) {
+                sigaddset(&unheld, caught_signals[i]);
+            }
         }
-        (void)::sigprocmask(SIG_SETMASK, &inherited_mask_, nullptr);
+        // NOLINTNEXTLINE(misc-include-cleaner): clang-tidy 19 knows sigset_t only from a glibc-internal header
+        sigset_t pending;
+        (void)::sigpending(&pending);
+        for (const int signal : caught_signals) {
+            if (sigismember(&inherited_pending_, signal) == 1 && sigismember(&pending, signal) == 0) {
+                (void)::kill(::getpid(), signal);
+            }
+        }
+        (void)::sigprocmask(SIG_UNBLOCK, &unheld, nullptr);
     }
 
   private:
     std::array<struct sigaction, caught_signals.size()> inherited_{};
     sigset_t inherited_mask_{};
+    sigset_t inherited_pending_{};
 };
 
 const HeldSignals held_signals;

@@ -5,6 +5,7 @@
 #include "mixdiv.hpp"
 
 #include <csignal>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -215,5 +216,125 @@ TEST(Signals, BlockedByTheParentStayBlockedAndPending)
 {
     expect_normal(run({.blocked_signals = mixdiv::caught_signals, .pending_signals = {SIGTERM}}));
 }
+
+// How the parent leaves a signal.
+enum class Left : std::uint8_t { blocked, pending, ignored, ignored_pending };
+
+struct Inherited {
+    std::string name;
+    Left left = Left::blocked;
+    std::vector<int> signals; // each in a run of its own; all at once, where `together`
+    bool together = false;
+};
+
+void PrintTo(const Inherited &inherited, std::ostream *out)
+{
+    *out << inherited.name;
+}
+
+// Every signal but SIGKILL and SIGSTOP; glibc's own two cannot be ignored,
+// and a stop signal sent discards a pending SIGCONT.
+enum class Among : std::uint8_t { blockable, ignorable, pending_together };
+
+std::vector<int> every_signal(Among among)
+{
+    std::vector<int> signals;
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP &&
+            !(among == Among::ignorable && signal >= 32 && signal < SIGRTMIN) &&
+            !(among == Among::pending_together && signal == SIGCONT)) {
+            signals.push_back(signal);
+        }
+    }
+    return signals;
+}
+
+std::string listed(const child::Signals &signals)
+{
+    std::string list;
+    for (const int signal : signals) {
+        list += (list.empty() ? "" : " ") + std::to_string(signal);
+    }
+    return "{" + list + "}";
+}
+
+class Inheritance : public testing::TestWithParam<Inherited> {};
+
+// Whatever the parent left blocked, pending or ignored stays so, for every
+// signal, and the run goes as usual: the program holds only what it must
+// and puts back only that.  The state it ends with, which is what a child
+// of it would inherit, is what it started with, and a shipped build leaves
+// no handler installed.
+TEST_P(Inheritance, StaysAsTheParentLeftIt)
+{
+    if (!mixdiv::emulator.empty()) {
+        GTEST_SKIP() << "an emulator holds and delivers the signals itself";
+    }
+    const Inherited &c = GetParam();
+    std::vector<std::vector<int>> runs;
+    if (c.together) {
+        runs.push_back(c.signals);
+    } else {
+        for (const int signal : c.signals) {
+            runs.push_back({signal});
+        }
+    }
+    std::vector<std::string> wrong;
+    for (const std::vector<int> &signals : runs) {
+        const bool blocked = c.left != Left::ignored;
+        const bool pending = c.left == Left::pending || c.left == Left::ignored_pending;
+        const bool ignored = c.left == Left::ignored || c.left == Left::ignored_pending;
+        const child::Signals none;
+        const auto result = run({.ignored_signals = ignored ? signals : none,
+                                 .blocked_signals = blocked ? signals : none,
+                                 .pending_signals = pending ? signals : none,
+                                 .signals_at_exit = true});
+        std::string what;
+        if (result.out != mixdiv::line || !result.err.empty() || result.timed_out || !WIFEXITED(result.status) ||
+            WEXITSTATUS(result.status) != 0) {
+            what += " ended with wait status " + std::to_string(result.status) +
+                    (result.timed_out ? " (timed out)" : "") + ", stdout \"" + result.out + "\", stderr \"" +
+                    result.err + "\";";
+        } else if (!result.at_exit) {
+            what += " left no state at its exit;";
+        } else {
+            const child::SignalState &state = *result.at_exit;
+            const auto compare = [&what](const char *field, const child::Signals &got, const child::Signals &wanted) {
+                if (got != wanted) {
+                    what += std::string(" ") + field + " " + listed(got) + ";";
+                }
+            };
+            compare("blocked", state.blocked, blocked ? signals : none);
+            compare("pending", state.pending, pending ? signals : none);
+            compare("ignored", state.ignored, ignored ? signals : none);
+#ifndef MIXDIV_INSTRUMENTED
+            compare("caught", state.caught, none);
+#endif
+        }
+        if (!what.empty()) {
+            wrong.push_back(listed(signals) + ":" + what);
+        }
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EverySignal, Inheritance,
+    testing::Values(
+        Inherited{.name = "blocked", .left = Left::blocked, .signals = every_signal(Among::blockable)},
+        Inherited{.name = "blocked_and_pending", .left = Left::pending, .signals = every_signal(Among::blockable)},
+        Inherited{.name = "ignored", .left = Left::ignored, .signals = every_signal(Among::ignorable)},
+        Inherited{.name = "ignored_blocked_and_pending",
+                  .left = Left::ignored_pending,
+                  .signals = every_signal(Among::ignorable)},
+        Inherited{.name = "all_blocked_and_pending_together",
+                  .left = Left::pending,
+                  .signals = every_signal(Among::pending_together),
+                  .together = true},
+        Inherited{.name = "all_ignored_together",
+                  .left = Left::ignored,
+                  .signals = every_signal(Among::ignorable),
+                  .together = true}),
+    testing::PrintToStringParamName());
 
 } // namespace
