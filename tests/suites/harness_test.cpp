@@ -1,14 +1,22 @@
 // The harness itself, under parents that set up a child badly: this very
 // suite, run again on two of its tests, passes with its standard streams
-// closed and with SIGPIPE ignored, which ctest never does to it.
+// closed and with SIGPIPE ignored, which ctest never does to it.  And its
+// own time limit.
 
 #include "child.hpp"
 #include "mixdiv.hpp"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +34,46 @@ TEST(Harness, HoldsUpUnderAParentThatClosedItsStreamsOrIgnoredSigpipe)
         mixdiv::expect_exit(result, 0);
         // Where it can say so, it ran both.
         EXPECT_TRUE(result.out.empty() || result.out.find("[  PASSED  ] 2 tests.") != std::string::npos) << result.out;
+    }
+}
+
+// A child that overruns its time limit is killed, with whatever it started
+// in its group, and a test that expects it to finish reports it.  Each runs
+// past any limit: the child itself, or a process it left holding standard
+// output, whose end the harness waits for.
+TEST(Harness, KillsAnOverrunningChildWithItsGroupAndReportsIt)
+{
+    for (const char *overrun : {"exec sleep 600", "sleep 600 &"}) {
+        SCOPED_TRACE(overrun);
+        // Every process of the group holds this pipe's write end, which ends
+        // once they all have.
+        int fds[2] = {-1, -1};
+        ASSERT_EQ(::pipe(fds), 0);
+        ASSERT_EQ(::fcntl(fds[0], F_SETFD, FD_CLOEXEC), 0);
+        const auto result =
+            child::run("/bin/sh", {.args = {"-c", overrun}, .time_limit = std::chrono::milliseconds(200)});
+        ::close(fds[1]);
+        pollfd ended{.fd = fds[0], .events = POLLIN, .revents = 0};
+        const int ready = ::poll(&ended, 1, 60'000);
+        char byte = 0;
+        EXPECT_TRUE(ready == 1 && ::read(fds[0], &byte, 1) == 0) << "a process of the child's group outlived it";
+        ::close(fds[0]);
+
+        EXPECT_TRUE(result.timed_out);
+        if (std::string(overrun).starts_with("exec")) {
+            EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGKILL)
+                << "wait status " << result.status;
+        }
+        testing::TestPartResultArray reported;
+        {
+            const testing::ScopedFakeTestPartResultReporter reporter(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &reported);
+            mixdiv::expect_exit(result, 0);
+        }
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported.GetTestPartResult(0).fatally_failed());
+        EXPECT_NE(std::string(reported.GetTestPartResult(0).message()).find("did not finish"), std::string::npos)
+            << reported.GetTestPartResult(0).message();
     }
 }
 
