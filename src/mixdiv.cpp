@@ -85,8 +85,9 @@ class HeldSignals {
     // inherited, glibc's own two signals too, which a mask set whole would
     // drop, delivering one the parent left blocked and pending.  Ignoring a
     // signal discards it where it is pending, so one the parent left
-    // ignored, blocked and pending, which libf2c's main or the ignoring
-    // here discarded, is sent again: blocked, it stays pending.
+    // ignored, blocked and pending, which the ignoring here discarded (and
+    // for SIGINT and SIGQUIT libf2c's main before it), is sent again:
+    // blocked, it stays pending.
     void release() const
     {
         // NOLINTNEXTLINE(misc-include-cleaner): clang-tidy 19 knows sigset_t only from a glibc-internal header
@@ -97,13 +98,8 @@ class HeldSignals {
             if (sigismember(&inherited_mask_, caught_signals[i]) == 0) {
                 sigaddset(&unheld, caught_signals[i]);
             }
-        }
-        // NOLINTNEXTLINE(misc-include-cleaner): clang-tidy 19 knows sigset_t only from a glibc-internal header
-        sigset_t pending;
-        (void)::sigpending(&pending);
-        for (const int signal : caught_signals) {
-            if (sigismember(&inherited_pending_, signal) == 1 && sigismember(&pending, signal) == 0) {
-                (void)::kill(::getpid(), signal);
+            if (inherited_[i].sa_handler == SIG_IGN && sigismember(&inherited_pending_, caught_signals[i]) == 1) {
+                (void)::kill(::getpid(), caught_signals[i]);
             }
         }
         (void)::sigprocmask(SIG_UNBLOCK, &unheld, nullptr);
