@@ -18,6 +18,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -134,6 +135,9 @@ long peak_once(const char *program)
         }
     }
     expect_success(program, status);
+    if (peak <= 0) {
+        fail(std::string(program) + ": no peak memory seen at its exit");
+    }
     return peak;
 }
 
@@ -175,7 +179,12 @@ int main(int argc, char **argv)
         for (int run = 0; run < peak_runs; ++run) {
             peaks.push_back(peak_once(programs[i]));
         }
-        std::printf("%s %.1f %ld\n", programs[i], median(per_round[i]), median(peaks));
+        // A time that is not above zero is no figure: refused, not printed.
+        const double wall = median(per_round[i]);
+        if (!std::isfinite(wall) || wall <= 0) {
+            fail(std::string(programs[i]) + ": no wall time measured");
+        }
+        std::printf("%s %.1f %ld\n", programs[i], wall, median(peaks));
     }
     return 0;
 }
