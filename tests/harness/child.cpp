@@ -346,7 +346,8 @@ SignalState signal_state(pid_t pid)
     Signals pending = *fields[1];
     pending.insert(pending.end(), fields[2]->begin(), fields[2]->end());
     std::ranges::sort(pending);
-    pending.erase(std::ranges::unique(pending).begin(), pending.end());
+    // Not ranges::unique, which clang-tidy 14 cannot read in libstdc++ 12.
+    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
     return {.blocked = *fields[0], .pending = pending, .ignored = *fields[3], .caught = *fields[4]};
 }
 
