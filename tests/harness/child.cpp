@@ -343,12 +343,12 @@ SignalState signal_state(pid_t pid)
     if (!std::ranges::all_of(fields, [](const std::optional<Signals> &field) { return field.has_value(); })) {
         throw std::runtime_error("no signal state in /proc/" + std::to_string(pid) + "/status");
     }
-    Signals pending = *fields[1];
-    pending.insert(pending.end(), fields[2]->begin(), fields[2]->end());
-    std::ranges::sort(pending);
+    Signals waiting = *fields[1];
+    waiting.insert(waiting.end(), fields[2]->begin(), fields[2]->end());
+    std::ranges::sort(waiting);
     // Not ranges::unique, which clang-tidy 14 cannot read in libstdc++ 12.
-    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
-    return {.blocked = *fields[0], .pending = pending, .ignored = *fields[3], .caught = *fields[4]};
+    waiting.erase(std::unique(waiting.begin(), waiting.end()), waiting.end());
+    return {.blocked = *fields[0], .pending = waiting, .ignored = *fields[3], .caught = *fields[4]};
 }
 
 // Waits for the child to end, until the deadline; false when it still runs.

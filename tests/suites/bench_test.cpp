@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <ratio>
 #include <sstream>
@@ -46,9 +47,8 @@ child::Result measure(const std::filesystem::path &directory)
     std::vector<std::string> args{"PATH=" + stand_ins + ":/usr/bin:/bin",
                                   "MIXDIV_BENCH_CALLER=" + std::string(20480, 'x'), MIXDIV_BENCH_MEASURE,
                                   stand_ins + "/startup"};
-    for (const std::string &row : rows) {
-        args.push_back(directory / row);
-    }
+    std::ranges::transform(rows, std::back_inserter(args),
+                           [&directory](const std::string &row) { return directory / row; });
     return child::run("/usr/bin/env", {.args = args});
 }
 

@@ -4,8 +4,10 @@
 #include "child.hpp"
 #include "mixdiv.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -275,9 +277,7 @@ TEST_P(Inheritance, StaysAsTheParentLeftIt)
     if (c.together) {
         runs.push_back(c.signals);
     } else {
-        for (const int signal : c.signals) {
-            runs.push_back({signal});
-        }
+        std::ranges::transform(c.signals, std::back_inserter(runs), [](int signal) { return std::vector{signal}; });
     }
     std::vector<std::string> wrong;
     for (const std::vector<int> &signals : runs) {
