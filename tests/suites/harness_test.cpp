@@ -1,7 +1,7 @@
 // The harness itself, under parents that set up a child badly: this very
-// suite, run again on two of its tests, passes with its standard streams
-// closed and with SIGPIPE ignored, which ctest never does to it.  And its
-// own time limit.
+// suite, run again on three of its tests, passes with its standard streams
+// closed and with SIGPIPE and Ctrl-C's signals ignored, which ctest never
+// does to it.  And its own time limit.
 
 #include "child.hpp"
 #include "mixdiv.hpp"
@@ -21,19 +21,23 @@
 namespace {
 
 // One test that makes pipes and reads the line, one that needs SIGPIPE at
-// its default in the program.
+// its default in the program, one that needs every other signal at its
+// default, as a background job of a script does not leave SIGINT and
+// SIGQUIT.
 const std::string filter =
-    "--gtest_filter=Kinds/StandardOutput.ReceivesExactlyTheLine/pipe:WriteError.VanishedReaderEndsTheProgramBySigpipe";
+    "--gtest_filter=Kinds/StandardOutput.ReceivesExactlyTheLine/pipe:WriteError."
+    "VanishedReaderEndsTheProgramBySigpipe:EverySignal/Inheritance.StaysAsTheParentLeftIt/blocked";
 
-TEST(Harness, HoldsUpUnderAParentThatClosedItsStreamsOrIgnoredSigpipe)
+TEST(Harness, HoldsUpUnderAParentThatClosedItsStreamsOrIgnoredSignals)
 {
-    for (const char *parent : {R"(exec "$0" "$1" <&- >&- 2>&-)", R"(trap '' PIPE && exec "$0" "$1")"}) {
+    for (const char *parent :
+         {R"(exec "$0" "$1" <&- >&- 2>&-)", R"(trap '' PIPE HUP INT QUIT TERM && exec "$0" "$1")"}) {
         SCOPED_TRACE(parent);
         const auto result =
             child::run("/bin/sh", {.args = {"-c", parent, std::filesystem::read_symlink("/proc/self/exe"), filter}});
         mixdiv::expect_exit(result, 0);
-        // Where it can say so, it ran both.
-        EXPECT_TRUE(result.out.empty() || result.out.find("[  PASSED  ] 2 tests.") != std::string::npos) << result.out;
+        // Where it can say so, it ran all three.
+        EXPECT_TRUE(result.out.empty() || result.out.find("[  PASSED  ] 3 tests.") != std::string::npos) << result.out;
     }
 }
 
@@ -75,6 +79,19 @@ TEST(Harness, KillsAnOverrunningChildWithItsGroupAndReportsIt)
         EXPECT_NE(std::string(reported.GetTestPartResult(0).message()).find("did not finish"), std::string::npos)
             << reported.GetTestPartResult(0).message();
     }
+}
+
+// A traced child meets its signals as an untraced one would: one that ends
+// it still ends it.  Its state is read as it exits, SIGHUP ignored since
+// it started.
+TEST(Harness, TracedChildIsEndedByItsSignalsAndReadAsItExits)
+{
+    const auto result =
+        child::run("/bin/sh", {.args = {"-c", "trap '' HUP && kill -TERM $$"}, .signals_at_exit = true});
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGTERM) << "wait status " << result.status;
+    ASSERT_TRUE(result.at_exit.has_value());
+    EXPECT_EQ(result.at_exit->ignored, child::Signals{SIGHUP});
 }
 
 } // namespace

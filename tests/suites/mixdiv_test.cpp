@@ -306,8 +306,19 @@ TEST_P(Inheritance, StaysAsTheParentLeftIt)
             };
             compare("blocked", state.blocked, blocked ? signals : none);
             compare("pending", state.pending, pending ? signals : none);
+#ifdef MIXDIV_INSTRUMENTED
+            // The sanitizers' run-time catches these itself, and keeps them
+            // caught whatever the program asks.
+            const auto own = [](const child::Signals &all) {
+                child::Signals left;
+                std::ranges::copy_if(all, std::back_inserter(left), [](int signal) {
+                    return signal != SIGBUS && signal != SIGFPE && signal != SIGSEGV;
+                });
+                return left;
+            };
+            compare("ignored", own(state.ignored), own(ignored ? signals : none));
+#else
             compare("ignored", state.ignored, ignored ? signals : none);
-#ifndef MIXDIV_INSTRUMENTED
             compare("caught", state.caught, none);
 #endif
         }
