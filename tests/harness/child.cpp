@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -316,8 +317,8 @@ Signals signals_of(std::string_view hex)
         const char shown = hex[hex.size() - 1 - digit];
         const int value = shown <= '9' ? shown - '0' : shown - 'a' + 10;
         for (int bit = 0; bit < 4; ++bit) {
-            if ((value >> bit & 1) != 0) {
-                signals.push_back(static_cast<int>(digit) * 4 + bit + 1);
+            if (((value >> bit) & 1) != 0) {
+                signals.push_back((static_cast<int>(digit) * 4) + bit + 1);
             }
         }
     }
@@ -328,7 +329,8 @@ Signals signals_of(std::string_view hex)
 SignalState signal_state(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::array<std::optional<Signals>, 5> fields;
+    std::array<Signals, 5> fields;
+    std::array<bool, 5> found{};
     constexpr std::array<std::string_view, 5> names{"SigBlk:", "SigPnd:", "ShdPnd:", "SigIgn:", "SigCgt:"};
     for (std::string line; std::getline(status, line);) {
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -337,18 +339,20 @@ SignalState signal_state(pid_t pid)
                 std::string digits;
                 hex >> digits;
                 fields.at(i) = signals_of(digits);
+                found.at(i) = true;
             }
         }
     }
-    if (!std::ranges::all_of(fields, [](const std::optional<Signals> &field) { return field.has_value(); })) {
+    if (!std::ranges::all_of(found, [](bool field) { return field; })) {
         throw std::runtime_error("no signal state in /proc/" + std::to_string(pid) + "/status");
     }
-    Signals waiting = *fields[1];
-    waiting.insert(waiting.end(), fields[2]->begin(), fields[2]->end());
-    std::ranges::sort(waiting);
-    // Not ranges::unique, which clang-tidy 14 cannot read in libstdc++ 12.
-    waiting.erase(std::unique(waiting.begin(), waiting.end()), waiting.end());
-    return {.blocked = *fields[0], .pending = waiting, .ignored = *fields[3], .caught = *fields[4]};
+    // Pending for the thread or the process, each once, in order.
+    std::set<int> waiting(fields[1].begin(), fields[1].end());
+    waiting.insert(fields[2].begin(), fields[2].end());
+    return {.blocked = fields[0],
+            .pending = Signals(waiting.begin(), waiting.end()),
+            .ignored = fields[3],
+            .caught = fields[4]};
 }
 
 // Waits for the child to end, until the deadline; false when it still runs.
