@@ -2,7 +2,9 @@
 # CI's fresh-machine check's own logic, sourced and run in a scratch
 # directory with stand-ins for the root: its step's guard against a test
 # that did not run, its guard against a check that did not apply, its
-# comparison of the packages after the removal, and its check of the line.
+# comparison of the packages after the removal, its check of the line, the
+# namespaces a command in a root runs in, the root's removal however a
+# release's check ends, and the releases CI checks.
 
 # The code under test is in single quotes, for the shell that runs it;
 # sourced.bash reads name and sets here.  bats runs each case in a process
@@ -31,19 +33,19 @@ fresh() {
 # a real ctest run's account of a test that did not run, though ctest
 # succeeded.
 @test "a step fails on a failure and on a test that did not run" {
-    run --separate-stderr fresh 'step "a step" sh -c "echo \"100% tests passed, 0 tests failed out of 3\""'
+    run --separate-stderr fresh 'run_step "a step" sh -c "echo \"100% tests passed, 0 tests failed out of 3\""'
     assert_success
     assert_stderr_has " ok ("
     assert_stderr_has $'\n    100% tests passed, 0 tests failed out of 3\n'
 
-    run --separate-stderr fresh 'step "a step" sh -c "echo its last words; exit 3"; echo went on'
+    run --separate-stderr fresh 'run_step "a step" sh -c "echo its last words; exit 3"; echo went on'
     assert_failure 1
     assert_stderr_has " FAILED ("
     assert_stderr_has $'    its last words\n'
     refute_output --partial "went on"
 
     # The passing part of the fixture: ctest's own words on a skipped test.
-    run --separate-stderr fresh 'step "a step" sh -c "grep -v -e FAILED -e \"Fails (Failed)\" \"\$1\"" sh "$1"' \
+    run --separate-stderr fresh 'run_step "a step" sh -c "grep -v -e FAILED -e \"Fails (Failed)\" \"\$1\"" sh "$1"' \
         "$fixtures/ctest-failed.txt"
     assert_failure 1
     assert_stderr_has "tests did not run, which every build here runs"
@@ -52,7 +54,7 @@ fresh() {
 # A step whose function fails at a command before its end fails, as
 # errexit holds inside it: the steps' functions rely on it.
 @test "a step's function stops at its first failure" {
-    run --separate-stderr fresh 'went_on() { false; echo went on; } && step "a step" went_on'
+    run --separate-stderr fresh 'went_on() { false; echo went on; } && run_step "a step" went_on'
     assert_failure 1
     refute_output --partial "went on"
     [[ $stderr != *"went on"* ]] || fail "$stderr"
@@ -101,27 +103,83 @@ removal_leaves() {
 # files, or unpacked, is there still.
 @test "removal: the root's packages, those not wholly removed among them" {
     run sourced_with_stand_ins 'printf "apt\ngit\n" >fake/installed && echo cmake >fake/config-files &&
-        echo libf2c2 >fake/audit && chroot() { shift; "$@"; } && root=/ && packages_of_root'
+        echo libf2c2 >fake/audit && in_root() { "$@"; } && packages_of_root'
     assert_success
     assert_output $'apt\ncmake config-files\ngit\nlibf2c2 unpacked'
 }
 
-# The root goes, however the release ends: here by an interruption, and a
-# second one, sent as its removal looks at the first mount.  By TERM, which
-# the release's trap takes as it takes INT: the subshell runs in the
-# background, where INT is ignored, as a condition would turn its errexit
-# off.
-@test "removal of the root: a second interruption does not stop it" {
-    run sourced '
-        root=$sandbox/root && mkdir -p "$root/proc" && touch "$root/file"
-        (
-            trap remove_root EXIT
-            trap "exit 1" INT TERM
-            mountpoint() { kill -TERM "$BASHPID"; return 1; }
-            kill -TERM "$BASHPID"
-        ) &
-        wait "$!" || [ ! -e "$root" ]'
+# A command entered in a root runs as PID 1 of namespaces of its own: a
+# daemon it leaves running and what it mounted end with it, and its status
+# is its own.  For real, with this machine's own root as the root, in a
+# mount namespace of the test's own (in a user namespace, where the test
+# is not root); skipped where no namespace can be made, as in a chroot.
+@test "a command in a root: nothing it starts or mounts outlives it" {
+    local enter=(unshare --mount)
+    [ "$(id -u)" -eq 0 ] || enter=(unshare --user --map-root-user --mount)
+    "${enter[@]}" true 2>/dev/null || skip "no namespace can be made here"
+    run --separate-stderr fresh '"$@" bash -c '\''source "$SCRIPT" && root=/ && daemon=1000.$$ &&
+        findmnt -rn -o TARGET,SOURCE,FSTYPE >before && status=0 && pts=$(stat -c %d /dev/pts) &&
+        in_root sh -c "read -r proc _ </proc/self/stat && echo pid \$\$, in its /proc \$proc
+            [ \$(stat -c %d /dev/pts) != $pts ] && [ \$(stat -c %d:%i /dev/ptmx) = \$(stat -c %d:%i /dev/pts/ptmx) ] &&
+                echo a devpts of its own
+            setsid sleep $daemon </dev/null >/dev/null 2>&1 & kill -0 \$! && echo started; exit 3" || status=$?
+        echo "status $status"
+        findmnt -rn -o TARGET,SOURCE,FSTYPE | diff before - >&2 || echo "a mount outlived it"
+        if pids=$(pgrep -x -f "sleep $daemon"); then echo "the daemon outlived it"; kill $pids; fi'\''' \
+        "${enter[@]}"
     assert_success
+    assert_output $'pid 1, in its /proc 1\na devpts of its own\nstarted\nstatus 3'
+}
+
+# The root goes, however the release's check ends, and once: an
+# interruption ends the check, waits for it and removes the root, and
+# neither a second one, as the check ends, nor a third, as the root is
+# removed, runs it again or stops the removal.  check_release_ends STEPS
+# STATUS KILLS: the release's steps are the shell code STEPS, run as a
+# stand-in unshare runs them, without namespaces, in the session setsid
+# gives them; the check ends with STATUS, having sent KILLS signals.  As
+# the root's removal starts, TERM reaches check_release, whose shell is
+# $me in the steps.
+check_release_ends() {
+    run --separate-stderr fresh 'mkdir bin && cat >bin/unshare <<"EOF" && chmod +x bin/unshare &&
+#!/bin/sh
+# As unshare --fork does: it waits for its child, which gets what its group
+# gets, ignoring TERM itself, and exits with its status.
+while [ "${1#--}" != "$1" ]; do shift; done
+trap : TERM
+"$@" &
+child=$!
+until wait "$child"; do
+    status=$?
+    kill -0 "$child" 2>/dev/null || exit "$status"
+done
+EOF
+        PATH=$PWD/bin:$PATH && work=$PWD && touch kills removals && steps=$1 &&
+        kill() { echo "$*" >>"$work/kills"; builtin kill "$@"; } &&
+        rm() {
+            if builtin kill -0 -- "-$checking" 2>/dev/null; then echo "as the check still ran" >>"$work/removals"; fi
+            echo "$*" >>"$work/removals"
+            builtin kill -TERM "$me"
+            command rm "$@"
+        } &&
+        eval "run_release_steps() { mkdir \"\$root\" && touch \"\$root/file\" && $steps; }" &&
+        set +e && (me=$BASHPID && check_release trixie); status=$?; set -e && unset -f rm kill
+        echo "status $status, signals sent: $(wc -l <kills), removals: $(sed "s|$work/||" removals)"
+        [ ! -e trixie ] || echo "the root is left"' "$1"
+    assert_success
+    assert_output "status $2, signals sent: $3, removals: -rf --one-file-system trixie"
+}
+
+@test "the root's removal: after the check's failure" {
+    check_release_ends 'return 3' 3 0
+}
+
+@test "the root's removal: after the check passed" {
+    check_release_ends 'true' 0 0
+}
+
+@test "the root's removal: an interruption, a second and a third" {
+    check_release_ends 'trap "builtin kill -TERM \$me; sleep 1 & wait; exit 1" TERM; builtin kill -TERM "$me"; sleep 30 & wait' 1 1
 }
 
 # `./build.sh run` passes only where standard output is exactly the line.
@@ -192,6 +250,42 @@ main_with_failing() {
 @test "fails where the release checked in the foreground failed" {
     main_with_failing trixie
     assert_failure
+}
+
+# The release checked in the background is stopped, and the scratch
+# directory goes, though a second interruption reaches main as it stops
+# that release: here as the one in the foreground failed.
+@test "a second interruption, as main stops the release in the background" {
+    run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } &&
+        mmdebstrap() { :; } && check_release() {
+            [ "$1" != trixie ] || return 1
+            trap "kill -INT \$me; sleep 1; echo \$1 stopped >\"\$sandbox/stopped\"; exit 1" TERM
+            sleep 30 & wait
+        } && mkdir tmp && TMPDIR=$PWD/tmp && set +e && (me=$BASHPID && set -e && main bookworm trixie)
+        status=$? && set -e && if [ -n "$(ls -A tmp)" ]; then echo "left behind: $(ls tmp)" >&2; fi && cat stopped &&
+        exit "$status"'
+    assert_failure 1
+    assert_output "bookworm stopped"
+    [[ $stderr != *"left behind"* ]] || fail "$stderr"
+}
+
+# CI's entry point, as CI runs it, checks each release that it and HACKING
+# say CI checks, Debian 12 and 13, and says so: here with the releases'
+# checks recorded, not run.
+@test "CI checks Debian 12 and Debian 13" {
+    run --separate-stderr fresh 'mkdir .ci && cp "$1/.ci/run" .ci/ && cat >.ci/fresh-machine <<"EOF" && chmod +x .ci/fresh-machine &&
+#!/usr/bin/env bash
+source "$SCRIPT"
+check_release() { echo "$1" >>"$CHECKED"; }
+find_mirror() { echo mirror; }
+id() { echo 0; }
+mmdebstrap() { :; }
+main "$@"
+EOF
+        CHECKED=$PWD/checked .ci/run </dev/null && sort checked' "$top"
+    assert_success
+    assert_output $'bookworm\ntrixie'
+    assert_stderr_has "fresh machines: bookworm trixie: passed"
 }
 
 # A release: the README's artifacts in build/release of a root, as
