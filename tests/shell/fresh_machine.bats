@@ -255,13 +255,14 @@ main_with_failing() {
 # The release checked in the background is stopped, and the scratch
 # directory goes, though a second interruption reaches main as it stops
 # that release: here as the one in the foreground failed, once the one in
-# the background is ready for its stop.
+# the background is ready for its stop (or a minute on, where it never
+# starts).
 @test "a second interruption, as main stops the release in the background" {
     run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } &&
         mmdebstrap() { :; } && mkfifo ready && check_release() {
-            if [ "$1" = trixie ]; then read -r _ <"$sandbox/ready"; return 1; fi
+            if [ "$1" = trixie ]; then exec 4<>"$sandbox/ready" && read -r -t 60 -u 4 _; return 1; fi
             trap "kill -INT \$me; sleep 1; echo \$1 stopped >\"\$sandbox/stopped\"; exit 1" TERM
-            echo >"$sandbox/ready"
+            exec 3<>"$sandbox/ready" && echo >&3
             sleep 30 & wait
         } && mkdir tmp && TMPDIR=$PWD/tmp && set +e && (me=$BASHPID && set -e && main bookworm trixie)
         status=$? && set -e && if [ -n "$(ls -A tmp)" ]; then echo "left behind: $(ls tmp)" >&2; fi && cat stopped &&
