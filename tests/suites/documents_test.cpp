@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <sys/poll.h>
 #include <unistd.h>
 
 namespace {
@@ -91,7 +92,7 @@ TEST(Harness, TracedChildIsEndedByItsSignalsAndReadAsItExits)
     ASSERT_FALSE(result.timed_out);
     EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGTERM) << "wait status " << result.status;
     ASSERT_TRUE(result.at_exit.has_value());
-    EXPECT_EQ(result.at_exit->ignored, child::Signals{SIGHUP});
+    EXPECT_EQ(result.at_exit.value_or(child::SignalState{}).ignored, child::Signals{SIGHUP});
 }
 
 } // namespace
