@@ -514,8 +514,10 @@ interrupted_install() {
     assert_failure 130
     assert_output "Setting up libf2c2-dev"
     # The copy runs beside the command's own lines: what apt said before the
-    # interruption may come after them, what it said after cannot.
-    [[ $stderr == *$'\nbuild.sh: apt is finishing the install it began\n'*$'Setting up libf2c2-dev\n'*"build.sh: 2 of 2 "*$'\nbuild.sh: interrupted' ]] ||
+    # interruption may come after them, what it said after cannot.  Nor has
+    # the copy always put apt's latest line in the log when the Ctrl-C comes,
+    # so that build.sh may take the install for a download.
+    [[ $stderr == *$'\nbuild.sh: apt is '*$'\n'*$'Setting up libf2c2-dev\n'*"build.sh: 2 of 2 "*$'\nbuild.sh: interrupted' ]] ||
         fail "$stderr"
 }
 
