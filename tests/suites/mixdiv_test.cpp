@@ -269,9 +269,6 @@ class Inheritance : public testing::TestWithParam<Inherited> {};
 // no handler installed.
 TEST_P(Inheritance, StaysAsTheParentLeftIt)
 {
-    if (!mixdiv::emulator.empty()) {
-        GTEST_SKIP() << "an emulator holds and delivers the signals itself";
-    }
     const Inherited &c = GetParam();
     std::vector<std::vector<int>> runs;
     if (c.together) {
@@ -329,9 +326,14 @@ TEST_P(Inheritance, StaysAsTheParentLeftIt)
     EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EverySignal, Inheritance,
-    testing::Values(
+// None under an emulator, which holds and delivers the signals itself: a
+// test that does not apply is not there, rather than skipped.
+std::vector<Inherited> every_inheritance()
+{
+    if (!mixdiv::emulator.empty()) {
+        return {};
+    }
+    return {
         Inherited{.name = "blocked", .left = Left::blocked, .signals = every_signal(Among::blockable)},
         Inherited{.name = "blocked_and_pending", .left = Left::pending, .signals = every_signal(Among::blockable)},
         Inherited{.name = "ignored", .left = Left::ignored, .signals = every_signal(Among::ignorable)},
@@ -345,7 +347,12 @@ INSTANTIATE_TEST_SUITE_P(
         Inherited{.name = "all_ignored_together",
                   .left = Left::ignored,
                   .signals = every_signal(Among::ignorable),
-                  .together = true}),
-    testing::PrintToStringParamName());
+                  .together = true},
+    };
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Inheritance);
+INSTANTIATE_TEST_SUITE_P(EverySignal, Inheritance, testing::ValuesIn(every_inheritance()),
+                         testing::PrintToStringParamName());
 
 } // namespace
