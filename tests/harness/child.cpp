@@ -427,6 +427,7 @@ Result run(const std::string &program, const Setup &setup)
     sigemptyset(&default_action.sa_mask);
     struct sigaction ignore_action = default_action;
     ignore_action.sa_handler = SIG_IGN;
+    const std::array<unsigned long, 8> default_kernel_action{};
     std::array<bool, _NSIG> ignored{};
     for (const int signal : setup.ignored_signals) {
         ignored.at(static_cast<std::size_t>(signal)) = true;
@@ -472,13 +473,20 @@ Result run(const std::string &program, const Setup &setup)
         if (::dup2(err.child.get(), 2) < 0) {
             ::_exit(126);
         }
-        // SIGKILL and SIGSTOP have no disposition to set, and glibc refuses
-        // its own two signals.
+        // SIGKILL and SIGSTOP have no disposition to set.  glibc refuses its
+        // own two signals, which a parent may have left ignored, as
+        // dpkg-buildpackage's does: the kernel's own call puts every signal
+        // back to its default, from an action all zeros (SIG_DFL, whatever
+        // the architecture's layout), as large as any kernel's.
         for (int signal = 1; signal < _NSIG; ++signal) {
             const bool ignore = ignored.at(static_cast<std::size_t>(signal));
-            if (signal != SIGKILL && signal != SIGSTOP &&
-                ::sigaction(signal, ignore ? &ignore_action : &default_action, nullptr) != 0 &&
-                (ignore || errno != EINVAL)) {
+            if (signal == SIGKILL || signal == SIGSTOP) {
+                continue;
+            }
+            // NOLINTNEXTLINE(misc-include-cleaner): SYS_rt_sigaction comes from <sys/syscall.h> by way of glibc's bits
+            if (ignore
+                    ? ::sigaction(signal, &ignore_action, nullptr) != 0
+                    : ::syscall(SYS_rt_sigaction, signal, default_kernel_action.data(), nullptr, sizeof blocked) != 0) {
                 ::_exit(126);
             }
         }
