@@ -265,15 +265,18 @@ install_plan() {
     grep -E '^(Inst|Remv) ' <<<"$said" || true
 }
 
-# Ends the command where the plan ($1) would remove a package (as a
-# Build-Conflicts makes apt do), naming them: set-up only installs.
-refuse_removals() {
+# Sets count to how many packages the plan ($1) installs.  Ends the
+# command where it would remove a package (as a Build-Conflicts makes apt
+# do), naming them: set-up only installs.
+count_installs() {
     local removed
     removed=$(awk '$1 == "Remv" { print "  " $2 }' <<<"$1")
-    [ -n "$removed" ] || return 0
-    printf '%s: apt would remove packages to set up, and set-up removes none:\n%s\n%s: nothing was installed\n' \
-        "$me" "$removed" "$me" >&2
-    exit 1
+    if [ -n "$removed" ]; then
+        printf '%s: apt would remove packages to set up, and set-up removes none:\n%s\n%s: nothing was installed\n' \
+            "$me" "$removed" "$me" >&2
+        exit 1
+    fi
+    count=$(grep -c '^Inst ' <<<"$1" || true)
 }
 
 # Installs, with apt's own resolver, what debian/control's Build-Depends
@@ -285,8 +288,7 @@ set_up() {
     profiles=$(profiles "$1")
     command -v apt-get >/dev/null || return 0
     if plan=$(install_plan "$profiles" 2>/dev/null); then
-        refuse_removals "$plan"
-        count=$(grep -c '^Inst ' <<<"$plan" || true)
+        count_installs "$plan"
         [ "$count" -gt 0 ] || return 0
     fi
     local how="./build.sh setup $1"
@@ -314,8 +316,7 @@ set_up() {
         # No package lists yet, or stale ones.
         step "updating the package lists" apt-update "${apt[@]}" update
         plan=$(install_plan "$profiles") || { echo "$me: apt cannot install what debian/control declares" >&2; exit 1; }
-        refuse_removals "$plan"
-        count=$(grep -c '^Inst ' <<<"$plan" || true)
+        count_installs "$plan"
         [ "$count" -gt 0 ] || return 0
     fi
     before=$(installed) || { echo "$me: nothing was installed" >&2; exit 1; }

@@ -422,11 +422,9 @@ Result run(const std::string &program, const Setup &setup)
     std::ranges::transform(args, std::back_inserter(argv), [](std::string &arg) { return arg.data(); });
     argv.push_back(nullptr);
 
-    struct sigaction default_action = {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    struct sigaction ignore_action = default_action;
+    struct sigaction ignore_action = {};
     ignore_action.sa_handler = SIG_IGN;
+    sigemptyset(&ignore_action.sa_mask);
     const std::array<unsigned long, 8> default_kernel_action{};
     std::array<bool, _NSIG> ignored{};
     for (const int signal : setup.ignored_signals) {
