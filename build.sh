@@ -285,10 +285,10 @@ write_record() {
 removal_script() {
     printf '#!/bin/bash\n# Removes what mixdiv'\''s set-up installed, written by its build.sh.\nset -euo pipefail\n'
     declare -f removal packages
-    printf 'removal %q\n' "${record_file%/*}"
+    printf 'removal %q\n' "$record_file"
 }
 
-# Removes what set-up installed, as the record in directory $1 bounds it,
+# Removes what set-up installed, as the record ($1) bounds it,
 # and as apt would take it as no longer needed: a package of the record
 # that is marked as installed automatically and that nothing outside the
 # record depends on.  apt is told every other installed package is never
@@ -296,12 +296,13 @@ removal_script() {
 # none).  A package that had its configuration files alone before set-up
 # is left so again; the others are purged.  The record and its directory
 # go only once apt and dpkg succeeded, and a record that cannot be read
-# removes nothing.  Runs as root, under any umask.
+# removes nothing.  Runs as root, under any umask.  Its directory goes
+# with it, unless something else is in it.
 removal() {
-    local dir=$1 record kept config removed purged status
+    local file=$1 dir=${1%/*} record kept config removed purged status
     umask 022
-    if ! record=$(LC_ALL=C sort -u "$dir/installed-packages") || [ -z "$record" ]; then
-        echo "removal: $dir/installed-packages cannot be read: nothing was removed" >&2
+    if ! record=$(LC_ALL=C sort -u "$file") || [ -z "$record" ]; then
+        echo "removal: $file cannot be read: nothing was removed" >&2
         return 1
     fi
     kept=''
@@ -343,7 +344,7 @@ removal() {
     fi
     printf 'removal: removed %s of the %s the record held; any other is\nmarked as installed by hand, or needed by a package that stays\n' \
         "$(grep -c . <<<"$removed" || true)" "$(packages "$(grep -c . <<<"$record")")"
-    rm -r "$dir"
+    rm -f "$file" "$dir/kept-configuration" "$dir/remove" && rmdir --ignore-fail-on-non-empty "$dir"
 }
 
 # What apt would do to install what the build profiles ($1) need, by a
@@ -558,13 +559,16 @@ EOF
 }
 
 # As root, ends the command, having done nothing, where the checkout is
-# not root's alone, with what root can run instead.
+# not root's alone, with what root can run instead to set up for the
+# command $1.
 refuse_unless_roots_alone() {
     local path
     [ "$(id -u)" -eq 0 ] || return 0
     path=$(roots_alone) && return 0
-    printf '%s: root runs only in a checkout of its own, and %s here\nis not root'\''s alone: another user can change it.  To set up for a user,\nroot copies their clone (CLONE) and sets up from the commit it trusts\n(COMMIT):\n%s\n' \
-        "$me" "$path" "$(root_procedure)" >&2
+    printf '%s: root runs only in a checkout that is root'\''s alone, and another\nuser can change this one, at\n  %s\n' \
+        "$me" "$path" >&2
+    printf 'To set up for a user, root copies their clone (CLONE) and sets up from\nthe commit it trusts (COMMIT):\n%s\n' \
+        "$(root_procedure "$1")" >&2
     exit 1
 }
 
@@ -629,21 +633,23 @@ main() {
     esac
     local command=$1
     shift
-    [ ! -t 2 ] || terminal=1
-    refuse_unless_roots_alone
-    trap interrupted INT TERM
-    trap 'show_typing; forget_sudo' EXIT
-    hide_typing
+    # The command whose set-up this is.
+    local needs=$command
     if [ "$command" = setup ]; then
         case ${1:-} in
         run | test | bench | package) ;;
         '') usage "setup needs the command to set up for: run, test, bench or package" ;;
         *) usage "setup: not a command to set up for: $1" ;;
         esac
-        set_up "$1"
-        return 0
+        needs=$1
     fi
-    set_up "$command"
+    refuse_unless_roots_alone "$needs"
+    [ ! -t 2 ] || terminal=1
+    trap interrupted INT TERM
+    trap 'show_typing; forget_sudo' EXIT
+    hide_typing
+    set_up "$needs"
+    [ "$command" != setup ] || return 0
     command -v cmake >/dev/null || { echo "$me: cmake was not found (Debian: cmake)" >&2; exit 1; }
 
     case $command in
