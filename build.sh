@@ -527,7 +527,7 @@ roots_alone() {
     dir=$(pwd -P)
     while :; do
         found=$(find "$dir" -maxdepth 0 \( \( ! -user 0 ! -user "$uid" \) -o \
-            \( -perm /022 ! \( -perm -1000 -user 0 \) \) \) -print) || found=$dir
+            \( -perm /022 ! -perm -1000 \) \) -print) || found=$dir
         [ -z "$found" ] || { echo "$found"; return 1; }
         [ "$dir" != / ] || break
         dir=${dir%/*}

@@ -89,11 +89,13 @@ ticket_after() {
     assert_output $'removal: removed 3 of the 6 packages the record held; any other is\nmarked as installed by hand, or needed by a package that stays\n---\nc\nd\nm\nold\nlibstdc++6\ntool\n---\nb'
 }
 
-# Where the record is missing, empty or cannot be read, or apt cannot tell
-# or fails, the removal removes nothing, keeps the record and says so.
+# Where the record is missing, empty or cannot be read, dpkg cannot tell
+# what is installed, apt fails or would take a package outside the
+# record, the removal removes nothing, keeps the record and says so.
 @test "removal: nothing removed where it cannot act" {
     local how
-    for how in "rm fake/record" ": >fake/record" "touch fake/dpkg-query-fails" "touch fake/autoremove-fails"; do
+    for how in "rm fake/record" ": >fake/record" "touch fake/dpkg-query-fails" "touch fake/autoremove-fails" \
+        "echo old >fake/autoremove-also"; do
         run --separate-stderr sourced_with_stand_ins \
             'printf "a\nold\n" >fake/installed && echo a >fake/record && '"$how"' && ! removal "$FAKE_ROOT/record" &&
              cat fake/installed && ! [ -e fake/config-files ] && { ! [ -e fake/record ] || cat fake/record; }'
