@@ -64,7 +64,7 @@ builds it under build/ and runs it:
            paths: tarball, source archive, Debian package and upload
   setup COMMAND
            only set up what COMMAND needs: as root, for a user without
-           sudo rights, in their clone, where it writes nothing
+           sudo rights, in a copy of root's own (the README says how)
 
 Each step's output goes to a log in build/logs/; --verbose shows it
 instead.  What set-up installed is listed in
