@@ -412,16 +412,15 @@ set_up() {
         count_installs "$plan"
         [ "$count" -gt 0 ] || return 0
     fi
-    local how="./build.sh setup $1"
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null; then
-            printf '%s: set-up needs root, and sudo is not installed: have root\nrun %s from a copy of its own:\n%s\n' \
-                "$me" "$how" "$(root_procedure "$1")" >&2
+            printf '%s: set-up needs root, and sudo is not installed.\nRoot sets up from a copy of its own, CLONE standing for your clone and\nCOMMIT for the commit root trusts:\n%s\n' \
+                "$me" "$(root_procedure "$1")" >&2
             exit 1
         fi
         if ! sudo -n true 2>/dev/null; then
-            printf '%s: set-up installs packages as root, through sudo.  Where\nsudo refuses you, have root run %s from a copy of its own:\n%s\n' \
-                "$me" "$how" "$(root_procedure "$1")" >&2
+            printf '%s: set-up installs packages as root, through sudo.\nWhere sudo refuses you, root sets up from a copy of its own, CLONE\nstanding for your clone and COMMIT for the commit root trusts:\n%s\n' \
+                "$me" "$(root_procedure "$1")" >&2
             sudo_asked=1
             sudo -v || { echo "$me: sudo refused: nothing was installed" >&2; exit 1; }
         fi

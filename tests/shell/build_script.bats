@@ -94,13 +94,13 @@ root_procedure() {
 @test "set-up: no sudo rights" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=password && export FAKE_SUDO' 1 \
         "${simulate}sudo -n true"$'\n'"sudo -v"$'\n' "$unchanged" \
-        $'Where\nsudo refuses you, have root run ./build.sh setup run from a copy of its own:\n'"$(root_procedure)"
+        $'through sudo.\nWhere sudo refuses you, root sets up from a copy of its own, CLONE\nstanding for your clone and COMMIT for the commit root trusts:\n'"$(root_procedure)"
 }
 
 @test "set-up: no sudo" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 && only apt-get dpkg-query id &&
                ! command -v sudo' 1 "$simulate" "$unchanged" \
-        $'sudo is not installed: have root\nrun ./build.sh setup run from a copy of its own:\n'"$(root_procedure)"
+        $'sudo is not installed.\nRoot sets up from a copy of its own, CLONE standing for your clone and\nCOMMIT for the commit root trusts:\n'"$(root_procedure)"
 }
 
 @test "set-up: no apt" {
@@ -205,7 +205,7 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
 # otherwise root's alone, in a directory that is too.
 @test "as root, every command refuses a checkout not root's alone" {
     [ "$(command id -u)" -eq 0 ] || skip "needs root, to give a file to another user"
-    local how
+    local how line
     for how in "chown 65534 clone" "chown 65534 clone/build.sh" "chown -h 65534 clone/.git/HEAD" \
         "chmod o+w clone/debian" "chgrp 65534 clone/src && chmod g+w clone/src" "ln -s /etc/shadow clone/src/link" \
         "rm -r clone/build && ln -s /tmp clone/build" "chown 65534 clone/build" "chmod o+w clone/build/logs" \
@@ -221,6 +221,9 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
         assert_output $'1\n1\n1'
         assert_stderr_has $'another\nuser can change this one, at\n'
         assert_stderr_has $'(COMMIT):\n'"$(root_procedure)"
+        while IFS= read -r line; do
+            [[ $line == "  /"* ]] || [ "${#line}" -le 80 ] || fail "over 80 columns: $line"
+        done <<<"$stderr"
     done
 }
 

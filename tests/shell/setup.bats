@@ -14,6 +14,16 @@ setup() {
     script=$(cd "$here/../.." && pwd)/build.sh
 }
 
+# Fails unless each line of standard error, as `run --separate-stderr`
+# kept it, fits 80 columns, but a path alone on its line, which is as long
+# as the machine makes it.
+assert_stderr_fits() {
+    local line
+    while IFS= read -r line; do
+        [[ $line == "  /"* ]] || [ "${#line}" -le 80 ] || fail "over 80 columns: $line"
+    done <<<"$stderr"
+}
+
 # An upgrade in apt's plan ("Inst PACKAGE [OLD] (NEW ...)") stops set-up
 # before it installs, as a removal does, each named; no removal can take
 # an upgrade back.
@@ -24,6 +34,7 @@ setup() {
     assert_success
     assert_output 'apt-get -s -q --no-install-recommends -P nocheck build-dep ./'
     assert_stderr_has $'and set-up upgrades none\n(upgrade them first):\n  libc6\n  liblzma5\nbuild.sh: nothing was installed\n'
+    assert_stderr_fits
 }
 
 # Set-up drops sudo's ticket where it made sudo ask for the password, once
@@ -40,6 +51,8 @@ ticket_after() {
 
 @test "set-up: sudo's ticket dropped where set-up made sudo ask" {
     ticket_after 'FAKE_SUDO=ticket && main setup run && tail -n 1 fake/calls | grep -qx "sudo -k" && grep -qx cmake fake/record' 0 1
+    assert_stderr_has $'through sudo.\nWhere sudo refuses you, root sets up from a copy of its own, CLONE\n'
+    assert_stderr_fits
     ticket_after 'FAKE_SUDO=ticket && touch fake/fails && ! (main setup run)' 0 1
     ticket_after 'FAKE_SUDO=ticket && touch fake/ticket && main setup run' 1 0
     ticket_after 'FAKE_SUDO=nopasswd && main setup run' 0 0
