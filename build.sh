@@ -274,24 +274,23 @@ write_record() {
     [ -z "$1" ] || removal=$(removal_script)
     # shellcheck disable=SC2016 # expanded by the shell that runs as root
     "${as_root[@]}" sh -c 'umask 022 && dir=${1%/*} &&
-        if [ -z "$2" ]; then rm -f "$1" "$dir/kept-configuration" "$dir/remove" && exit; fi &&
-        mkdir -p "$dir" && for file in "$1:$2" "$dir/kept-configuration:$3" "$dir/remove:$4"; do
-            path=${file%%:*} && printf "%s\n" "${file#*:}" | grep . >"$path.new" || true; mv -f "$path.new" "$path" || exit
-        done' sh "$record_file" "$1" "$2" "$removal"
+        if [ -z "$2" ]; then exec rm -f "$1" "$dir/kept-configuration" "$dir/remove"; fi &&
+        put() { printf "%s\n" "$2" | grep . >"$1.new"; [ $? -le 1 ] && mv -f "$1.new" "$1"; } &&
+        mkdir -p "$dir" && put "$1" "$2" && put "$dir/kept-configuration" "$3" && put "$dir/remove" "$4"' \
+        sh "$record_file" "$1" "$2" "$removal"
 }
 
-# The removal, a script of root's that runs removal on the record's
-# directory.
+# The removal, a script of root's that runs removal on the record.
 removal_script() {
     printf '#!/bin/bash\n# Removes what mixdiv'\''s set-up installed, written by its build.sh.\nset -euo pipefail\n'
     declare -f removal packages
     printf 'removal %q\n' "$record_file"
 }
 
-# Removes what set-up installed, as the record ($1) bounds it,
-# and as apt would take it as no longer needed: a package of the record
-# that is marked as installed automatically and that nothing outside the
-# record depends on.  apt is told every other installed package is never
+# Removes what set-up installed, as the record ($1) bounds it and as apt
+# would take it as no longer needed: a package of the record that is
+# marked as installed automatically and that nothing outside the record
+# depends on.  apt is told every other installed package is never
 # to go, and that a Recommends or Suggests keeps nothing (set-up installed
 # none).  A package that had its configuration files alone before set-up
 # is left so again; the others are purged.  The record and its directory
