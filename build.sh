@@ -3,14 +3,15 @@
 # CTest.  `./build.sh --help` says what each command does.
 #
 # Set-up is apt's own: `apt-get build-dep` installs what debian/control's
-# Build-Depends declares under the command's build profiles, and what that
-# installed is noted in root's own record,
-# /var/lib/mixdiv-setup/installed-packages.  Set-up never removes a
-# package.  Without apt-get nothing is installed, and CMake's own checks
-# name what is missing.  Each step says on one line what it does and how
-# long it took; its output goes to a log under build/logs, shown where the
-# step fails.  Everything but the program's line (or the artifacts' paths)
-# goes to standard error.
+# Build-Depends declares under the command's build profiles, marked as
+# installed automatically, and what that installed is noted in root's own
+# record, /var/lib/mixdiv-setup/installed-packages, beside the script that
+# removes it.  Set-up never removes or upgrades a package.  Without apt-get
+# nothing is installed, and CMake's own checks name what is missing.  Root
+# runs only in a checkout that is root's alone.  Each step says on one line
+# what it does and how long it took; its output goes to a log under
+# build/logs, shown where the step fails.  Everything but the program's
+# line (or the artifacts' paths) goes to standard error.
 #
 # Sourced (`source build.sh`), it only defines its functions, which the
 # suite tests.
@@ -18,14 +19,17 @@ set -euo pipefail
 # The name its messages go by.
 me=${0##*/}
 verbose=
-# Where each step's log goes: build/logs, but for root where others can
-# write in the clone, a directory of root's own (use_private_logs).
+# Where each step's log goes.
 logs=build/logs
 # What set-up installed that is still installed.  Only root writes it, or
 # the directory it is in, so nothing a clone's owner writes reaches apt.
+# Beside it: kept-configuration, those of its packages that had only their
+# configuration files before set-up, and remove, root's removal.
 record_file=/var/lib/mixdiv-setup/installed-packages
 # The command that acts as root for set-up: sudo, or none as root.
 as_root=()
+# Whether set-up made sudo ask for a password, and so holds the ticket.
+sudo_asked=
 # Whether standard error is a terminal, where a step shows its progress.
 terminal=
 # Whether the screen's last line is a step's, still open.
@@ -38,9 +42,11 @@ running=
 running_log=
 copying=
 # While set-up installs: how many packages it installs, and those installed
-# before; how many of them it installed.
+# before, and those that had their configuration files alone; how many of
+# them it installed.
 installing=
 before=
+before_configured=
 noted=
 
 help() {
@@ -58,13 +64,12 @@ builds it under build/ and runs it:
            paths: tarball, source archive, Debian package and upload
   setup COMMAND
            only set up what COMMAND needs: as root, for a user without
-           sudo rights, in their clone, where it writes nothing
+           sudo rights, in a copy of root's own (the README says how)
 
 Each step's output goes to a log in build/logs/; --verbose shows it
 instead.  What set-up installed is listed in
 $record_file, and this removes it:
-  sudo apt-get purge \$(cat $record_file) &&
-    sudo rm -r ${record_file%/*}
+  sudo bash ${record_file%/*}/remove
 EOF
 }
 
@@ -207,29 +212,40 @@ ctest_failures() {
 }
 
 # The installed packages, one a line, sorted: those half installed too, as
-# an interruption leaves them.  Fails where dpkg-query does, whatever the
-# shell's options: an empty list would make the record every package.
+# an interruption leaves them; with an argument, those of that state
+# alone (config-files: removed, their configuration files kept).  Fails
+# where dpkg-query does, whatever the shell's options: an empty list would
+# make the record every package.
 installed() {
     local list
     # shellcheck disable=SC2016 # dpkg-query's own fields
     list=$(dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n') ||
         { echo "$me: dpkg-query cannot list the installed packages" >&2; return 1; }
-    awk '$1 != "not-installed" && $1 != "config-files" { print $2 }' <<<"$list" | LC_ALL=C sort
+    awk -v only="${1:-}" 'only != "" ? $1 == only : $1 != "not-installed" && $1 != "config-files" { print $2 }' \
+        <<<"$list" | LC_ALL=C sort
 }
 
 # Notes in the record what is installed now that was not before set-up's
 # install, and keeps of what it held what is still installed: a package
-# that went by other means, and came back, is not set-up's.  Sets noted to
-# how many packages the install added.
+# that went by other means, and came back, is not set-up's.  Notes apart
+# those it added that had their configuration files alone before, for the
+# removal to leave so again.  Sets noted to how many packages the install
+# added.
 record() {
-    local now added kept=
+    local now added kept='' configured='' dir=${record_file%/*}
     now=$(installed) || return 1
     added=$(LC_ALL=C comm -13 <(printf '%s\n' "$before") <(printf '%s\n' "$now"))
     noted=$(grep -c . <<<"$added" || true)
     if [ -e "$record_file" ]; then
         kept=$(LC_ALL=C sort -u "$record_file" | LC_ALL=C comm -12 - <(printf '%s\n' "$now")) || return 1
     fi
-    write_record "$(printf '%s\n%s\n' "$kept" "$added" | grep . | LC_ALL=C sort -u)"
+    if [ -e "$dir/kept-configuration" ]; then
+        configured=$(LC_ALL=C sort -u "$dir/kept-configuration") || return 1
+    fi
+    kept=$(printf '%s\n%s\n' "$kept" "$added" | grep . | LC_ALL=C sort -u || true)
+    configured=$(printf '%s\n%s\n' "$configured" "$(LC_ALL=C comm -12 <(printf '%s\n' "$before_configured") <(printf '%s\n' "$added"))" |
+        grep . | LC_ALL=C sort -u | LC_ALL=C comm -12 - <(printf '%s\n' "$kept") || true)
+    write_record "$kept" "$configured"
 }
 
 # After an install cut short: notes what it installed, and says how many
@@ -238,21 +254,96 @@ say_what_was_installed() {
     if record && [ "$noted" -eq 0 ]; then
         echo "$me: nothing was installed" >&2
     elif [ -n "$noted" ]; then
-        echo "$me: $noted of $installing packages installed, noted in $record_file" >&2
+        echo "$me: $noted of $(packages "$installing") installed, noted in" >&2
+        echo "  $record_file" >&2
     fi
 }
 
-# Replaces the record with the packages given ($1, one a line), as root
-# and whole, or removes it where there are none.  Its directory, made here
-# where missing, is root's, in one only root writes.
+# "1 package", "2 packages".
+packages() {
+    if [ "$1" -eq 1 ]; then echo "1 package"; else echo "$1 packages"; fi
+}
+
+# Replaces, as root and whole, the record with the packages given ($1, one
+# a line), kept-configuration with $2, and writes the removal beside them;
+# removes all three where there are none.  Their directory, made here
+# where missing, is root's, in one only root writes, and they are root's
+# to write and every user's to read, whatever the caller's umask.
 write_record() {
-    if [ -z "$1" ]; then
-        "${as_root[@]}" rm -f "$record_file"
-    else
-        # shellcheck disable=SC2016 # expanded by the shell that runs as root
-        printf '%s\n' "$1" | "${as_root[@]}" sh -c \
-            'umask 022 && mkdir -p "${1%/*}" && cat >"$1.new" && mv -f "$1.new" "$1"' sh "$record_file"
+    local removal=''
+    [ -z "$1" ] || removal=$(removal_script)
+    # shellcheck disable=SC2016 # expanded by the shell that runs as root
+    "${as_root[@]}" sh -c 'umask 022 && dir=${1%/*} &&
+        if [ -z "$2" ]; then exec rm -f "$1" "$dir/kept-configuration" "$dir/remove"; fi &&
+        put() { printf "%s\n" "$2" | grep . >"$1.new"; [ $? -le 1 ] && mv -f "$1.new" "$1"; } &&
+        mkdir -p "$dir" && put "$1" "$2" && put "$dir/kept-configuration" "$3" && put "$dir/remove" "$4"' \
+        sh "$record_file" "$1" "$2" "$removal"
+}
+
+# The removal, a script of root's that runs removal on the record.
+removal_script() {
+    printf '#!/bin/bash\n# Removes what mixdiv'\''s set-up installed, written by its build.sh.\nset -euo pipefail\n'
+    declare -f removal packages
+    printf 'removal %q\n' "$record_file"
+}
+
+# Removes what set-up installed, as the record ($1) bounds it and as apt
+# would take it as no longer needed: a package of the record that is
+# marked as installed automatically and that nothing outside the record
+# depends on.  apt is told every other installed package is never
+# to go, and that a Recommends or Suggests keeps nothing (set-up installed
+# none).  A package that had its configuration files alone before set-up
+# is left so again; the others are purged.  The record and its directory
+# go only once apt and dpkg succeeded, and a record that cannot be read
+# removes nothing.  Runs as root, under any umask.  Its directory goes
+# with it, unless something else is in it.
+removal() {
+    local file=$1 dir=${1%/*} record kept config removed purged status
+    umask 022
+    if ! record=$(LC_ALL=C sort -u "$file") || [ -z "$record" ]; then
+        echo "removal: $file cannot be read: nothing was removed" >&2
+        return 1
     fi
+    kept=''
+    if [ -e "$dir/kept-configuration" ]; then
+        kept=$(LC_ALL=C sort -u "$dir/kept-configuration") ||
+            { echo "removal: $dir/kept-configuration cannot be read: nothing was removed" >&2; return 1; }
+    fi
+    # shellcheck disable=SC2016 # dpkg-query's own fields
+    status=$(dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n') ||
+        { echo "removal: dpkg-query cannot list the installed packages: nothing was removed" >&2; return 1; }
+    config=$(
+        echo 'APT::AutoRemove::RecommendsImportant "false";'
+        echo 'APT::AutoRemove::SuggestsImportant "false";'
+        # apt matches these against names without their architecture.
+        awk '$1 != "not-installed" && $1 != "config-files" { print $2 }' <<<"$status" | LC_ALL=C sort |
+            LC_ALL=C comm -23 - <(printf '%s\n' "$record") | sed -e 's/:.*//' -e 's/[][\.*^$+?(){}|]/\\&/g' |
+            LC_ALL=C sort -u | awk '{ printf "APT::NeverAutoRemove:: \"^%s$\";\n", $0 }'
+    )
+    removed=$(apt-get -s -c <(printf '%s\n' "$config") autoremove) ||
+        { printf '%s\n' "$removed" >&2; echo "removal: apt cannot tell what it would remove: nothing was removed" >&2; return 1; }
+    removed=$(awk '$1 == "Remv" { print $2 }' <<<"$removed" | LC_ALL=C sort)
+    # apt names a package of the machine's own architecture without it.
+    if LC_ALL=C comm -23 <(printf '%s\n' "$removed") <(printf '%s\n' "$record" | sed 'p;s/:.*//' | LC_ALL=C sort -u) |
+        grep -q .; then
+        echo "removal: apt would remove packages set-up did not install: nothing was removed" >&2
+        return 1
+    fi
+    if [ -n "$removed" ]; then
+        apt-get -c <(printf '%s\n' "$config") autoremove || return
+        # Those left with configuration files, but what kept-configuration
+        # names.
+        # shellcheck disable=SC2016 # dpkg-query's own fields
+        status=$(dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n') || return
+        purged=$(LC_ALL=C comm -12 <(printf '%s\n' "$removed") <(awk '$1 == "config-files" { print $2 }' <<<"$status" |
+            sed 'p;s/:.*//' | LC_ALL=C sort -u) |
+            LC_ALL=C comm -23 - <(printf '%s\n' "$kept" | sed 'p;s/:.*//' | LC_ALL=C sort -u) | grep . || true)
+        # shellcheck disable=SC2086 # one package a word
+        [ -z "$purged" ] || dpkg --purge $purged || return
+    fi
+    printf 'removal: removed %s of the %s the record held; any other is\nmarked as installed by hand, or needed by a package that stays\n' \
+        "$(grep -c . <<<"$removed" || true)" "$(packages "$(grep -c . <<<"$record")")"
+    rm -f "$file" "$dir/kept-configuration" "$dir/remove" && rmdir --ignore-fail-on-non-empty "$dir"
 }
 
 # What apt would do to install what the build profiles ($1) need, by a
@@ -267,22 +358,51 @@ install_plan() {
 
 # Sets count to how many packages the plan ($1) installs.  Ends the
 # command where it would remove a package (as a Build-Conflicts makes apt
-# do), naming them: set-up only installs.
+# do) or upgrade one (an "Inst PACKAGE [OLD VERSION] ..."), naming them:
+# set-up only installs, and what it installs a removal can take back.
 count_installs() {
-    local removed
+    local removed upgraded
     removed=$(awk '$1 == "Remv" { print "  " $2 }' <<<"$1")
+    upgraded=$(awk '$1 == "Inst" && $3 ~ /^\[/ { print "  " $2 }' <<<"$1")
     if [ -n "$removed" ]; then
-        printf '%s: apt would remove packages to set up, and set-up removes none:\n%s\n%s: nothing was installed\n' \
-            "$me" "$removed" "$me" >&2
+        printf '%s: apt would remove packages to set up, and set-up removes none:\n%s\n' "$me" "$removed" >&2
+    fi
+    if [ -n "$upgraded" ]; then
+        printf '%s: apt would upgrade packages to set up, and set-up upgrades none\n(upgrade them first):\n%s\n' \
+            "$me" "$upgraded" >&2
+    fi
+    if [ -n "$removed$upgraded" ]; then
+        echo "$me: nothing was installed" >&2
         exit 1
     fi
     count=$(grep -c '^Inst ' <<<"$1" || true)
 }
 
+# Whether dpkg left an install unfinished, by its audit, as root where
+# set-up acts as root: as a user, dpkg cannot take its lock, and says
+# nothing of what it found.  An audit that cannot run ends the command.
+unfinished() {
+    local said status=0
+    said=$("${as_root[@]}" dpkg --audit 2>&1) || status=$?
+    if [ "$status" -ne 0 ] && [ -z "$said" ] || grep -q "^dpkg: error" <<<"$said"; then
+        printf '%s\n%s: dpkg cannot audit its database: nothing was installed\n' "$said" "$me" >&2
+        exit 1
+    fi
+    [ -n "$said" ]
+}
+
+# Drops the ticket that set-up made sudo ask a password for, once the
+# install no longer needs it, so that nothing the build runs after holds
+# root's rights unasked; a ticket the user had before is theirs to keep.
+forget_sudo() {
+    [ -z "$sudo_asked" ] || sudo -k
+    sudo_asked=
+}
+
 # Installs, with apt's own resolver, what debian/control's Build-Depends
 # declares under the build profiles of a command ($1), and build-essential,
-# where any of it is missing; notes what that installed.  Without apt-get,
-# nothing.
+# where any of it is missing, marked as installed automatically; notes
+# what that installed.  Without apt-get, nothing.
 set_up() {
     local profiles plan count=
     profiles=$(profiles "$1")
@@ -291,16 +411,16 @@ set_up() {
         count_installs "$plan"
         [ "$count" -gt 0 ] || return 0
     fi
-    local how="./build.sh setup $1"
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null; then
-            printf '%s: set-up needs root, and sudo is not installed: as root,\nin %s, run: %s\n' \
-                "$me" "$PWD" "$how" >&2
+            printf '%s: set-up needs root, and sudo is not installed.\nRoot sets up from a copy of its own, CLONE standing for your clone and\nCOMMIT for the commit root trusts:\n%s\n' \
+                "$me" "$(root_procedure "$1")" >&2
             exit 1
         fi
         if ! sudo -n true 2>/dev/null; then
-            printf '%s: set-up installs packages as root, through sudo.  Where\nsudo refuses you, have root run, in\n%s:\n  %s\n' \
-                "$me" "$PWD" "$how" >&2
+            printf '%s: set-up installs packages as root, through sudo.\nWhere sudo refuses you, root sets up from a copy of its own, CLONE\nstanding for your clone and COMMIT for the commit root trusts:\n%s\n' \
+                "$me" "$(root_procedure "$1")" >&2
+            sudo_asked=1
             sudo -v || { echo "$me: sudo refused: nothing was installed" >&2; exit 1; }
         fi
         as_root=(sudo)
@@ -309,7 +429,7 @@ set_up() {
     local apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o APT::Status-Fd=1)
     # An install that an interruption cut short is finished first, as dpkg
     # asks, or apt refuses to go on.
-    if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
+    if unfinished; then
         step "finishing an interrupted install" dpkg-configure "${as_root[@]}" dpkg --configure -a
     fi
     if [ -z "$count" ]; then
@@ -317,16 +437,20 @@ set_up() {
         step "updating the package lists" apt-update "${apt[@]}" update
         plan=$(install_plan "$profiles") || { echo "$me: apt cannot install what debian/control declares" >&2; exit 1; }
         count_installs "$plan"
-        [ "$count" -gt 0 ] || return 0
+        [ "$count" -gt 0 ] || { forget_sudo; return 0; }
     fi
-    before=$(installed) || { echo "$me: nothing was installed" >&2; exit 1; }
+    if ! before=$(installed) || ! before_configured=$(installed config-files); then
+        echo "$me: nothing was installed" >&2
+        exit 1
+    fi
     installing=$count
     # --no-remove: should debian/control change since the plan, apt still
-    # removes nothing.
-    step "installing $count packages (debian/control)" install \
-        "${apt[@]}" --no-install-recommends --no-remove -P "$profiles" build-dep ./
+    # removes nothing.  Marked automatic, apt's autoremove can take them.
+    step "installing $(packages "$count") (debian/control)" install \
+        "${apt[@]}" -o APT::Get::Build-Dep-Automatic=true --no-install-recommends --no-remove -P "$profiles" build-dep ./
     record || exit 1
     installing=
+    forget_sudo
 }
 
 # Configures and builds a preset, a step each; the further arguments are
@@ -384,34 +508,66 @@ show_typing() {
     typing=
 }
 
-# Root keeps its logs in a directory of its own, and writes nothing in the
-# clone, wherever another user could point a path there (build,
-# build/logs, a log) at a file of root's: where the clone, its build/ or
-# its build/logs is not root's alone.  The logs of a failed command stay,
-# for root to read.
-use_private_logs() {
-    local path
-    [ "$(id -u)" -eq 0 ] || return 0
-    for path in . build build/logs; do
-        [ -e "$path" ] || [ -L "$path" ] || continue
-        # A link's mode lets every user write.
-        if [ "$(stat -c %u "$path")" -ne 0 ] || [ -n "$(find "$path" -maxdepth 0 -perm /022)" ]; then
-            logs=$(mktemp -d "${TMPDIR:-/tmp}/mixdiv-logs.XXXXXX")
-            trap 'ended=$?; show_typing; drop_private_logs "$ended"' EXIT
-            return 0
-        fi
+# Where root runs, whether the checkout is root's alone, as root runs and
+# reads nothing another user can change: its physical directory and each
+# directory above it root's and written by root alone (a sticky one of
+# root's too, as /tmp: no other user can move what is in it), and every
+# file in it but what is under build/ root's, written by no other user (a
+# group's write only where the group is root's) and no symbolic link,
+# which could point at another user's file; build and build/logs
+# themselves too.  What is deeper in build/ is what root's own commands
+# made.  Names on standard output the first path that is not so.  The
+# suite, run by another user with id's stand-in saying root, checks for
+# that user instead.
+roots_alone() {
+    local uid=$EUID gid=0 dir found
+    [ "$EUID" -eq 0 ] || gid=${GROUPS[0]}
+    dir=$(pwd -P)
+    while :; do
+        found=$(find "$dir" -maxdepth 0 \( \( ! -user 0 ! -user "$uid" \) -o \
+            \( -perm /022 ! -perm -1000 \) \) -print) || found=$dir
+        [ -z "$found" ] || { echo "$found"; return 1; }
+        [ "$dir" != / ] || break
+        dir=${dir%/*}
+        dir=${dir:-/}
+    done
+    local wrong=(\( -type l -o ! -user "$uid" -o -perm -0002 -o \( -perm -0020 ! -group "$gid" \) \) -print -quit)
+    found=$(find . -path ./build -prune -o "${wrong[@]}") || found=.
+    [ -z "$found" ] || { echo "${found#./}"; return 1; }
+    for dir in build build/logs; do
+        [ -e "$dir" ] || [ -L "$dir" ] || return 0
+        found=$(find "$dir" -maxdepth 0 "${wrong[@]}") || found=$dir
+        [ -z "$found" ] || { echo "$found"; return 1; }
     done
 }
 
-# Removes root's own logs ($logs, where use_private_logs made it) but
-# where the command failed ($1) and a log was written.
-drop_private_logs() {
-    [ "$logs" != build/logs ] || return 0
-    if [ "$1" -eq 0 ]; then
-        rm -rf "$logs"
-    else
-        rmdir "$logs" 2>/dev/null || true
-    fi
+# What root runs to set up for a user's command ($1: run, test, ...) from
+# a copy of its own, the README's block: git's own transport copies the
+# clone, its upload side run as the clone's owner, so that neither the
+# clone's configuration nor its hooks run as root, and the copy holds
+# exactly the commit root trusts.
+root_procedure() {
+    cat <<EOF
+owner=\$(stat -c %U CLONE) && git clone --quiet --no-local --no-checkout \\
+    -u "runuser -u \$owner -- git-upload-pack" CLONE /root/mixdiv-setup &&
+  cd /root/mixdiv-setup && git checkout --quiet --detach COMMIT &&
+  ./build.sh setup ${1:-run}
+cd / && rm -rf /root/mixdiv-setup
+EOF
+}
+
+# As root, ends the command, having done nothing, where the checkout is
+# not root's alone, with what root can run instead to set up for the
+# command $1.
+refuse_unless_roots_alone() {
+    local path
+    [ "$(id -u)" -eq 0 ] || return 0
+    path=$(roots_alone) && return 0
+    printf '%s: root runs only in a checkout that is root'\''s alone, and another\nuser can change this one, at\n  %s\n' \
+        "$me" "$path" >&2
+    printf 'To set up for a user, root copies their clone (CLONE) and sets up from\nthe commit it trusts (COMMIT):\n%s\n' \
+        "$(root_procedure "$1")" >&2
+    exit 1
 }
 
 # Names on standard error, if any, the checks that applied to none of the
@@ -475,21 +631,23 @@ main() {
     esac
     local command=$1
     shift
-    [ ! -t 2 ] || terminal=1
-    trap interrupted INT TERM
-    trap show_typing EXIT
-    use_private_logs
-    hide_typing
+    # The command whose set-up this is.
+    local needs=$command
     if [ "$command" = setup ]; then
         case ${1:-} in
         run | test | bench | package) ;;
         '') usage "setup needs the command to set up for: run, test, bench or package" ;;
         *) usage "setup: not a command to set up for: $1" ;;
         esac
-        set_up "$1"
-        return 0
+        needs=$1
     fi
-    set_up "$command"
+    refuse_unless_roots_alone "$needs"
+    [ ! -t 2 ] || terminal=1
+    trap interrupted INT TERM
+    trap 'show_typing; forget_sudo' EXIT
+    hide_typing
+    set_up "$needs"
+    [ "$command" != setup ] || return 0
     command -v cmake >/dev/null || { echo "$me: cmake was not found (Debian: cmake)" >&2; exit 1; }
 
     case $command in
@@ -497,7 +655,6 @@ main() {
         # Only the program: no tests were asked for.
         build_preset program
         show_typing
-        drop_private_logs 0
         exec build/program/mixdiv "$@"
         ;;
     test)

@@ -24,7 +24,7 @@ screen_in_err='exec 3>&2 2>err && trap '\''cat err >&3; rm -rf "$sandbox"'\'' EX
 
 simulate=$'apt-get -s -q --no-install-recommends -P nocheck build-dep ./\n'
 apt='apt-get -y -q -o APT::Status-Fd=1 '
-install="${apt}--no-install-recommends --no-remove -P nocheck build-dep ./"$'\n'
+install="${apt}-o APT::Get::Build-Dep-Automatic=true --no-install-recommends --no-remove -P nocheck build-dep ./"$'\n'
 
 # set_up for the profiles of `run`, on a machine with one package (old)
 # installed, which an earlier set-up noted with one since removed (gone),
@@ -46,6 +46,12 @@ set_up_on() {
 }
 
 unchanged=$'gone\nold\n'
+
+# The README's block of what root runs to set up for a user, from a copy
+# of its own.
+root_procedure() {
+    sed -n '/^owner=\$(stat -c %U CLONE)/,/^```/{/^```/d;p}' "$here/../../README.md"
+}
 
 @test "set-up: nothing missing" {
     set_up_on 'touch fake/lists && FAKE_UID=1000' 0 "$simulate" "$unchanged"
@@ -76,7 +82,7 @@ unchanged=$'gone\nold\n'
 # The record is root's: a user with sudo writes it through sudo.
 @test "set-up: sudo without a password" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=nopasswd && export FAKE_SUDO' 0 \
-        "${simulate}sudo -n true"$'\n'"dpkg --audit"$'\n'"sudo env DEBIAN_FRONTEND=noninteractive $install${install}sudo writes the record"$'\n' \
+        "${simulate}sudo -n true"$'\n'"sudo dpkg --audit"$'\n'"dpkg --audit"$'\n'"sudo env DEBIAN_FRONTEND=noninteractive $install${install}sudo writes the record"$'\n' \
         $'cmake\nold\n'
 }
 
@@ -87,12 +93,14 @@ unchanged=$'gone\nold\n'
 
 @test "set-up: no sudo rights" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 FAKE_SUDO=password && export FAKE_SUDO' 1 \
-        "${simulate}sudo -n true"$'\n'"sudo -v"$'\n' "$unchanged" $'Where\nsudo refuses you, have root run, in\n'
+        "${simulate}sudo -n true"$'\n'"sudo -v"$'\n' "$unchanged" \
+        $'through sudo.\nWhere sudo refuses you, root sets up from a copy of its own, CLONE\nstanding for your clone and COMMIT for the commit root trusts:\n'"$(root_procedure)"
 }
 
 @test "set-up: no sudo" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && FAKE_UID=1000 && only apt-get dpkg-query id &&
-               ! command -v sudo' 1 "$simulate" "$unchanged" $'sudo is not installed: as root,\nin '
+               ! command -v sudo' 1 "$simulate" "$unchanged" \
+        $'sudo is not installed.\nRoot sets up from a copy of its own, CLONE standing for your clone and\nCOMMIT for the commit root trusts:\n'"$(root_procedure)"
 }
 
 @test "set-up: no apt" {
@@ -102,7 +110,7 @@ unchanged=$'gone\nold\n'
 # An install that failed half way notes what it installed.
 @test "set-up: an install failing" {
     set_up_on 'touch fake/lists && echo cmake >fake/missing && touch fake/fails && FAKE_UID=0' 1 \
-        "${simulate}dpkg --audit"$'\n'"$install" $'cmake\nold\n' "build.sh: 1 of 1 packages installed, noted in "
+        "${simulate}dpkg --audit"$'\n'"$install" $'cmake\nold\n' $'build.sh: 1 of 1 package installed, noted in\n  /'
 }
 
 # Set-up removes nothing: where apt's plan removes a package, it names it
@@ -190,55 +198,48 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
     [ "$(wc -w <<<"$measured")" -eq 8 ] || fail "measured: $measured"
 }
 
-# `setup`, which root runs for a user without sudo rights in their clone,
-# installs and notes what the command needs, builds nothing, and writes
-# nothing in the clone, where the user could point any path at a file of
-# root's: planted at each path set-up once wrote, a link changes nothing
-# outside the clone, and root makes nothing in it.  The logs of a failed
-# set-up stay in root's own directory, and only those.
-@test "root's set-up writes nothing in another user's clone" {
-    [ "$(command id -u)" -eq 0 ] || skip "needs root, to set up in a clone of another user's"
-    local planted
-    for planted in build build/logs build/logs/install.log build/logs/apt-update.log build/installed-packages; do
+# As root, every command refuses a checkout that another user could change,
+# as its owner, a write of the group's or others', or a link could let her:
+# it runs nothing (no apt), writes nothing, and prints the README's block,
+# naming the path.  Each case changes one path of a checkout that is
+# otherwise root's alone, in a directory that is too.
+@test "as root, every command refuses a checkout not root's alone" {
+    [ "$(command id -u)" -eq 0 ] || skip "needs root, to give a file to another user"
+    local how line
+    for how in "chown 65534 clone" "chown 65534 clone/build.sh" "chown -h 65534 clone/.git/HEAD" \
+        "chmod o+w clone/debian" "chgrp 65534 clone/src && chmod g+w clone/src" "ln -s /etc/shadow clone/src/link" \
+        "rm -r clone/build && ln -s /tmp clone/build" "chown 65534 clone/build" "chmod o+w clone/build/logs" \
+        "rm -r clone/build/logs && ln -s /tmp clone/build/logs" \
+        "chmod o+w ." "chmod g+w ." "chown 65534 . && chmod 1777 ." "mv clone real && ln -s real clone && chmod o+w real"; do
         run --separate-stderr sourced_with_stand_ins \
-            'mkdir -p clone/build/logs outside tmp && export TMPDIR=$PWD/tmp && echo precious >outside/file && rm -rf "clone/$1" &&
-             ln -s "$PWD/outside/file" "clone/$1" && chown -R -h 65534:65534 clone && chmod 0600 outside/file &&
-             echo cmake >fake/missing && FAKE_UID=0 && cd clone && (main setup run) && cd .. &&
-             find clone -user 0; cat outside/file; ls outside; cat fake/record;
-             echo cmake >fake/missing && echo git >fake/removes && ! (cd clone && main setup run) && rm fake/removes &&
-             echo cmake >fake/missing && echo cmake >fake/removes-later && cd clone && (main setup run) ||
-             { cd .. && find clone -user 0; ls tmp | wc -l; ls tmp/mixdiv-logs.*/; }' "$planted"
+            'mkdir -p clone/.git clone/debian clone/src clone/build/logs && echo ref >clone/.git/HEAD && cp "$SCRIPT" clone/ &&
+             chmod -R go-w . && '"$how"' &&
+             echo cmake >fake/missing && FAKE_UID=0 && touch stamp && status=0 &&
+             for command in "setup run" run test; do (cd clone && main $command) && status=0 || status=$?; echo "$status"; done;
+             cat fake/calls; find . -newer stamp ! -path ./fake ! -path ./fake/calls' 
         assert_success
-        assert_output $'precious\nfile\ncmake\n1\ninstall.log'
-        [[ $stderr == *": failed; its output is in /"*"/tmp/mixdiv-logs."*"/install.log"* ]] || fail "$stderr"
+        assert_output $'1\n1\n1'
+        assert_stderr_has $'another\nuser can change this one, at\n'
+        assert_stderr_has $'(COMMIT):\n'"$(root_procedure)"
+        while IFS= read -r line; do
+            [[ $line == "  /"* ]] || [ "${#line}" -le 80 ] || fail "over 80 columns: $line"
+        done <<<"$stderr"
     done
 }
 
-# The same wherever another user can write in the clone, though root owns
-# it: the clone, its build or its build/logs writable by others, or
-# another user's.
-@test "root's set-up writes nothing where others can write" {
-    [ "$(command id -u)" -eq 0 ] || skip "needs root, to set up in a clone of another user's"
-    local how
-    for how in "chmod g+w clone" "chown 65534 clone/build" "chmod o+w clone/build/logs" "chown 65534 clone/build/logs"; do
-        run --separate-stderr sourced_with_stand_ins \
-            'mkdir -p clone/build/logs outside && chmod 0755 clone clone/build clone/build/logs && echo precious >outside/file &&
-             ln -s "$PWD/outside/file" clone/build/logs/install.log && '"$how"' &&
-             echo cmake >fake/missing && FAKE_UID=0 && cd clone && (main setup run) && cd .. && cat outside/file'
-        assert_success
-        assert_output precious
-    done
-}
-
-# Root's `run` there, too, leaves none of its logs behind.
-@test "root's run in another user's clone leaves no logs" {
-    [ "$(command id -u)" -eq 0 ] || skip "needs root, to run in a clone of another user's"
+# What is root's alone passes: a sticky directory of root's above it, a
+# write of root's own group, and what root's commands made deeper in
+# build/, a file of another user's among them.
+@test "as root, a checkout of root's alone is set up" {
+    [ "$(command id -u)" -eq 0 ] || skip "needs root, to give a file to another user"
     run --separate-stderr sourced_with_stand_ins \
-        'cmake() { mkdir -p build/program && printf "#!/bin/sh\necho ran\n" >build/program/mixdiv && chmod +x build/program/mixdiv; } &&
-         mkdir clone tmp && chown 65534 clone && export TMPDIR=$PWD/tmp && touch fake/lists && FAKE_UID=0 &&
-         (cd clone && main run) && ls tmp | wc -l'
+        'mkdir -p sticky/clone/build/logs/deeper sticky/clone/src && chmod -R go-w . && chmod 1777 sticky &&
+         chgrp 0 sticky/clone/src && chmod g+w sticky/clone/src sticky/clone/build &&
+         touch sticky/clone/build/logs/deeper/file && chown 65534 sticky/clone/build/logs/deeper/file && chmod o+w sticky/clone/build/logs/deeper &&
+         ln -s /etc sticky/clone/build/logs/deeper/link && cp "$SCRIPT" sticky/clone/ &&
+         touch fake/lists && echo cmake >fake/missing && FAKE_UID=0 && cd sticky/clone && main setup run && cat ../../fake/record'
     assert_success
-    assert_output $'ran\n0'
+    assert_output cmake
 }
 
 # A line appended to build.sh while it runs, as the clone's owner could
@@ -485,17 +486,17 @@ interrupted_install() {
 
 @test "an install interrupted, apt going on: answered at once, noted whole" {
     interrupted_install "" "" "apt is finishing the install it began" $'cmake\nlibf2c2-dev' \
-        "build.sh: 2 of 2 packages installed, noted in fake/record"
+        "build.sh: 2 of 2 packages installed, noted in"$'\n'"  fake/record"
 }
 
 @test "an install interrupted, apt going on: a second Ctrl-C changes nothing" {
     interrupted_install "" second "apt is finishing the install it began" $'cmake\nlibf2c2-dev' \
-        "build.sh: 2 of 2 packages installed, noted in fake/record"
+        "build.sh: 2 of 2 packages installed, noted in"$'\n'"  fake/record"
 }
 
 @test "an install interrupted, dpkg dying: the half package noted, its finish left to set-up" {
     interrupted_install unpack "" "apt is finishing the install it began" cmake \
-        "build.sh: 1 of 2 packages installed, noted in fake/record"$'\n'"build.sh: dpkg left the install unfinished; set-up finishes it when next run"
+        "build.sh: 1 of 2 packages installed, noted in"$'\n'"  fake/record"$'\n'"build.sh: dpkg left the install unfinished; set-up finishes it when next run"
 }
 
 @test "an install interrupted in its download: nothing installed" {
@@ -610,7 +611,8 @@ INNER
             assert_output --partial "$part"
         done
         # The removal, as the README gives it.
-        assert_output --partial "$(sed -n '/^sudo apt-get purge /,/^```/{/^```/d;s/^/  /;p}' "$here/../../README.md")"
+        assert_output --partial "$(sed -n '/^sudo bash \/var\/lib\/mixdiv-setup\/remove$/,/^```/{/^```/d;s/^/  /;p}' \
+            "$here/../../README.md")"
         for line in "${lines[@]}"; do
             [ "${#line}" -le 80 ] || fail "over 80 columns: $line"
         done
