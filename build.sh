@@ -116,15 +116,21 @@ progress_of() {
 # found them, and the shell waits for it: so an interruption is answered at
 # once, and only this shell draws on the screen.
 step() {
-    local what=$1 name=$2 log=$logs/$2.log start=$SECONDS status=0 out
+    local what=$1 name=$2 log=$logs/$2.log start=$SECONDS status=0 out to from
     shift 2
     mkdir -p "$logs"
     if [ -n "$verbose" ]; then
         echo "$me: $what" >&2
         # A Ctrl-C must not end the copy while the command still writes:
-        # apt, which finishes what it started, would die of SIGPIPE.
-        exec {out}> >(trap '' INT QUIT && exec tee "$log" >&2)
-        copying=$!
+        # apt, which finishes what it started, would die of SIGPIPE.  env
+        # sets what tee runs with: bash 5.3 puts INT and QUIT back to their
+        # default at an exec in a process substitution, whatever its trap.
+        # Its standard output, a pipe to this shell, it keeps on 3 alone:
+        # read to its end, that waits for the copy, whatever bash takes
+        # for its children.
+        coproc copy { exec 3>&1 >&2 && exec env --ignore-signal=INT,QUIT tee "$log"; }
+        to=${copy[1]} from=${copy[0]}
+        exec {out}>&"$to" {copying}<&"$from" {to}>&- {from}<&-
     else
         printf '%s: %s ...' "$me" "$what" >&2
         open_line=1
@@ -160,9 +166,12 @@ step() {
     exit 1
 }
 
-# Waits for the copy of a step's output, with --verbose, to end with it.
+# Waits for the copy of a step's output, with --verbose, to end with it:
+# until the pipe it holds ends.
 wait_for_copy() {
-    [ -z "$copying" ] || wait "$copying" || true
+    [ -n "$copying" ] || return 0
+    read -r -u "$copying" _ || true
+    exec {copying}<&-
     copying=
 }
 

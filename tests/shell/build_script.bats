@@ -277,12 +277,19 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
 
 # A step that succeeds says so with its time, and keeps all its output,
 # both streams, in its log, whole once the step has ended: long enough
-# output that the log's reader is still at it when the command ends.
+# output that the log's reader is still at it when the command ends; with
+# --verbose, a screen that takes a second to read, more than its pipe
+# holds, so that the copy, which writes the log after the screen, lags.
 @test "a step keeps its output in its log" {
-    run --separate-stderr sourced \
-        'step "doing it" doing sh -c "echo err >&2; seq 20000" && echo ok &&
-         head -n 1 build/logs/doing.log && tail -n 1 build/logs/doing.log'
-    assert_output $'ok\nerr\n20000'
+    local verbose
+    for verbose in "" 1; do
+        run --separate-stderr sourced \
+            'verbose=$1 && exec 2> >(sleep 1 && exec cat >&2) && step "doing it" doing sh -c "echo err >&2; seq 20000" &&
+             echo ok && head -n 1 build/logs/doing.log && tail -n 1 build/logs/doing.log' "$verbose"
+        assert_output $'ok\nerr\n20000'
+    done
+    assert_stderr_has $'build.sh: doing it\nerr\n1\n'
+    run --separate-stderr sourced 'step "doing it" doing true'
     assert_stderr_has ": doing it ... done ("
     # A function of the script's own, as lintian's step is.
     run --separate-stderr sourced 'said() { echo "$1"; } && step "saying it" saying said it && cat build/logs/saying.log'
