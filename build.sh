@@ -33,10 +33,12 @@ open_line=
 # The terminal's settings (stty -g) while its echo is off.
 typing=
 # The command of the step under way, and its log; with --verbose, the
-# copy of its output to the screen.
+# copy of its output to the screen; on a terminal, the second its line
+# waits for.
 running=
 running_log=
 copying=
+ticking=
 # While set-up installs: how many packages it installs, and those installed
 # before; how many of them it installed.
 installing=
@@ -182,7 +184,7 @@ wait_for_copy() {
 # columns, less the last, where the cursor would wrap.  It is left as it
 # was, for its end.
 watch() {
-    local what=$1 log=$2 start=$3 tick ended line='' shown elapsed
+    local what=$1 log=$2 start=$3 ended line='' shown elapsed
     status=0
     if [ -z "$terminal" ] || [ -n "$verbose" ]; then
         wait "$running" || status=$?
@@ -190,17 +192,26 @@ watch() {
     fi
     while :; do
         sleep 1 >/dev/null 2>&1 &
-        tick=$!
+        ticking=$!
         status=0
-        wait -n -p ended "$running" "$tick" || status=$?
+        wait -n -p ended "$running" "$ticking" || status=$?
         [ "$ended" != "$running" ] || break
         shown=$(progress_of "$log")
         elapsed=$((SECONDS - start))
         printf -v line '%s: %s ... %s%d:%02d' "$me" "$what" "${shown:+$shown }" $((elapsed / 60)) $((elapsed % 60))
         printf '\r%s\033[K' "${line:0:79}" >&2
     done
-    kill "$tick" 2>/dev/null || true
+    end_tick
     [ -z "$line" ] || printf '\r%s: %s ...\033[K' "$me" "$what" >&2
+}
+
+# Ends the second a step's line waits for, if any: nothing this command
+# started outlives it.
+end_tick() {
+    [ -n "$ticking" ] || return 0
+    kill "$ticking" 2>/dev/null || true
+    wait "$ticking" 2>/dev/null || true
+    ticking=
 }
 
 # ctest's own account of a run, from its output: the totals and the tests
@@ -440,6 +451,7 @@ report_not_applied() {
 # Nothing is drawn after the line.
 interrupted() {
     trap '' INT TERM
+    end_tick
     [ -z "$open_line" ] || echo >&2
     if [ -n "$installing" ]; then
         if [ -n "$running" ]; then
@@ -463,8 +475,9 @@ interrupted() {
         fi
     elif [ -n "$running" ]; then
         # A Ctrl-C reached it as well; a TERM sent to this shell alone did
-        # not.
+        # not.  It ends before the command does.
         kill "$running" 2>/dev/null || true
+        wait "$running" 2>/dev/null || true
     fi
     echo "$me: interrupted" >&2
     exit 130

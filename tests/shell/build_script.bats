@@ -669,3 +669,21 @@ usage_error_says() {
     assert_failure 137
     assert_stderr_has "the case ran over its limit of 1 s: its session was killed"
 }
+
+# A case's helpers end with it: the watch is gone once the case has (it
+# works in the case's scratch directory, under TMPDIR), and a process the
+# case leaves behind fails it, named.
+@test "harness: nothing a case starts outlives it" {
+    local tmp
+    tmp=$(mktemp -d)
+    TMPDIR=$tmp run sourced 'echo ran'
+    assert_output ran
+    # Processes not the runner's own are not its to read.
+    run --separate-stderr find /proc -mindepth 2 -maxdepth 2 -name cwd -lname "$tmp/*"
+    assert_output ""
+    run --separate-stderr sourced 'sleep 600 </dev/null >/dev/null 2>&1 & echo ran'
+    assert_failure 1
+    assert_output ran
+    assert_stderr_has $'the case left processes behind, now killed:\n'
+    assert_stderr_has $' sleep 600\n'
+}
