@@ -275,6 +275,42 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
     assert_stderr_has $'doing it: failed; its output is in build/logs/doing.log\n'
 }
 
+# build.sh run as itself, as a user runs it (a copy in the scratch
+# directory, where it works, made a clone), over stand-ins for cmake,
+# cpack and ctest that note their calls and make nothing but the names of
+# the tarball and source archive, which configuring writes, each failing
+# where "TOOL ARGS" matches the regular expression FAILS: the command ends
+# at its first failure, with status 1 and what failed, and runs nothing
+# after it.  itself_fails COMMAND FAILS CALLS SAID
+itself_fails() {
+    run --separate-stderr sourced_with_stand_ins \
+        'mkdir bin && for tool in cmake cpack ctest; do
+             printf "%s\n" "#!/bin/sh" "echo \"$tool \$*\" >>\"\$FAKE_ROOT/calls\"" \
+                 "[ \"\$*\" != \"--preset tarball\" ] || { mkdir -p build/tarball && echo mixdiv.tar.gz >build/tarball/artifact &&
+                   echo mixdiv-source >build/tarball/source-archive; }" \
+                 "! echo \"$tool \$*\" | grep -Eq \"\$FAKE_FAILS\"" >bin/$tool && chmod +x bin/$tool
+         done && PATH=$PWD/bin:$PATH && cp "$SCRIPT" build.sh && git init -q && touch fake/lists && FAKE_UID=1000 FAKE_FAILS=$2 &&
+         status=0 && { ./build.sh "$1" || status=$?; } && echo "status $status" &&
+         sed -e "/^apt-get /d" -e "s/ --parallel [0-9]*//" fake/calls' "$1" "$2"
+    assert_output "$(printf 'status 1\n%s' "$3")"
+    assert_stderr_has "$4"
+}
+
+@test "the script itself: package over tools that make nothing" {
+    itself_fails package '^$' $'cmake --preset tarball\ncmake --build --preset tarball\ncpack --preset tarball' \
+        "mv: cannot stat 'build/tarball/packages/mixdiv.tar.gz': No such file or directory"
+}
+
+@test "the script itself: a failed build step" {
+    itself_fails run '^cmake --build' $'cmake --preset program\ncmake --build --preset program' \
+        "build.sh: building build/program: failed; its output is in build/logs/build-program.log"
+}
+
+@test "the script itself: a failed test step" {
+    itself_fails test '^ctest' $'cmake --preset test\ncmake --build --preset test\nctest --preset test' \
+        "build.sh: testing build/test: failed; its output is in build/logs/test-test.log"
+}
+
 # A step that succeeds says so with its time, and keeps all its output,
 # both streams, in its log, whole once the step has ended: long enough
 # output that the log's reader is still at it when the command ends; with
