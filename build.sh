@@ -164,8 +164,18 @@ step() {
         *) tail -n 40 "$log" | sed 's/^/    /' ;;
         esac >&2
     fi
-    echo "$me: $what: failed; its output is in $log" >&2
+    say_where "$me: $what: failed; its output is in" "$log"
     exit 1
+}
+
+# Says $1 and then a path ($2) on one line, or where that would pass 80
+# columns, the path on a line of its own.
+say_where() {
+    if [ $((${#1} + 1 + ${#2})) -le 80 ]; then
+        echo "$1 $2" >&2
+    else
+        printf '%s\n  %s\n' "$1" "$2" >&2
+    fi
 }
 
 # Waits for the copy of a step's output, with --verbose, to end with it:
@@ -578,7 +588,7 @@ package() {
     read -r artifact <build/tarball/artifact
     mv "build/tarball/packages/$artifact" "$release/"
     why=$(git rev-parse --git-dir 2>&1 >/dev/null) || {
-        printf '%s: the Debian package is built from the source archive, which holds\nthe files git tracks, and git says: %s\n' \
+        printf '%s: the Debian package is built from the source archive, which holds\nthe files git tracks, and git says:\n  %s\n' \
             "$me" "${why%%$'\n'*}" >&2
         exit 1
     }
