@@ -210,7 +210,7 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
              { cd .. && find clone -user 0; ls tmp | wc -l; ls tmp/mixdiv-logs.*/; }' "$planted"
         assert_success
         assert_output $'precious\nfile\ncmake\n1\ninstall.log'
-        [[ $stderr == *": failed; its output is in /"*"/tmp/mixdiv-logs."*"/install.log"* ]] || fail "$stderr"
+        [[ $stderr == *": failed; its output is in"[[:space:]]*"/tmp/mixdiv-logs."*"/install.log"* ]] || fail "$stderr"
     done
 }
 
