@@ -35,10 +35,9 @@ sourced() {
     shift
     [ -z "${with_stand_ins:-}" ] || path='PATH="$stand_ins:$PATH" && '
     scratch=$(mktemp -d)
-    # shellcheck disable=SC2094 # read once the case's shell has written it
     exec {watch}> >(exec >/dev/null 2>&1 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && cd "$scratch" || exit
-        read -r -t "${sourced_limit:-120}" _
-        [ $? -gt 128 ] && echo over >"$scratch/over" && kill -KILL -- "-$(cat "$scratch/group")")
+        read -r -t "${sourced_limit:-120}" _ || [ $? -le 128 ] ||
+            { echo over >"$scratch/over" && kill -KILL -- "-$(cat "$scratch/group")"; })
     watching=$!
     setsid --wait env --default-signal=HUP,INT,QUIT,TERM -u LC_ALL LANG=et_EE.UTF-8 GROUP="$scratch/group" \
         FIXTURES="$fixtures" STAND_INS="$stand_ins" SCRIPT="$script" bash -c \
