@@ -33,11 +33,12 @@ open_line=
 # The terminal's settings (stty -g) while its echo is off.
 typing=
 # The command of the step under way, and its log; with --verbose, the
-# copy of its output to the screen; on a terminal, the second its line
-# waits for.
+# end of the pipe that the copy of its output to the screen holds, and the
+# copy; on a terminal, the second its line waits for.
 running=
 running_log=
 copying=
+copier=
 ticking=
 # While set-up installs: how many packages it installs, and those installed
 # before; how many of them it installed.
@@ -131,7 +132,8 @@ step() {
         # read to its end, that waits for the copy, whatever bash takes
         # for its children.
         coproc copy { exec 3>&1 >&2 && exec env --ignore-signal=INT,QUIT tee "$log"; }
-        to=${copy[1]} from=${copy[0]}
+        # shellcheck disable=SC2154 # copy_PID: coproc's own
+        to=${copy[1]} from=${copy[0]} copier=$copy_PID
         exec {out}>&"$to" {copying}<&"$from" {to}>&- {from}<&-
     else
         printf '%s: %s ...' "$me" "$what" >&2
@@ -179,12 +181,14 @@ say_where() {
 }
 
 # Waits for the copy of a step's output, with --verbose, to end with it:
-# until the pipe it holds ends.
+# until the pipe it holds ends, then until it has gone, as the pipe ends
+# a moment before.
 wait_for_copy() {
     [ -n "$copying" ] || return 0
     read -r -u "$copying" _ || true
     exec {copying}<&-
-    copying=
+    wait "$copier" 2>/dev/null || true
+    copying='' copier=''
 }
 
 # Waits for the running command and sets status to its.  On a terminal,
