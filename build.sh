@@ -37,10 +37,13 @@ open_line=
 # The terminal's settings (stty -g) while its echo is off.
 typing=
 # The command of the step under way, and its log; with --verbose, the
-# copy of its output to the screen.
+# end of the pipe that the copy of its output to the screen holds, and the
+# copy; on a terminal, the second its line waits for.
 running=
 running_log=
 copying=
+copier=
+ticking=
 # While set-up installs: how many packages it installs, and those installed
 # before, and those that had their configuration files alone; how many of
 # them it installed.
@@ -121,15 +124,22 @@ progress_of() {
 # found them, and the shell waits for it: so an interruption is answered at
 # once, and only this shell draws on the screen.
 step() {
-    local what=$1 name=$2 log=$logs/$2.log start=$SECONDS status=0 out
+    local what=$1 name=$2 log=$logs/$2.log start=$SECONDS status=0 out to from
     shift 2
     mkdir -p "$logs"
     if [ -n "$verbose" ]; then
         echo "$me: $what" >&2
         # A Ctrl-C must not end the copy while the command still writes:
-        # apt, which finishes what it started, would die of SIGPIPE.
-        exec {out}> >(trap '' INT QUIT && exec tee "$log" >&2)
-        copying=$!
+        # apt, which finishes what it started, would die of SIGPIPE.  env
+        # sets what tee runs with: bash 5.3 puts INT and QUIT back to their
+        # default at an exec in a process substitution, whatever its trap.
+        # Its standard output, a pipe to this shell, it keeps on 3 alone:
+        # read to its end, that waits for the copy, whatever bash takes
+        # for its children.
+        coproc copy { exec 3>&1 >&2 && exec env --ignore-signal=INT,QUIT tee "$log"; }
+        # shellcheck disable=SC2154 # copy_PID: coproc's own
+        to=${copy[1]} from=${copy[0]} copier=$copy_PID
+        exec {out}>&"$to" {copying}<&"$from" {to}>&- {from}<&-
     else
         printf '%s: %s ...' "$me" "$what" >&2
         open_line=1
@@ -161,14 +171,29 @@ step() {
         *) tail -n 40 "$log" | sed 's/^/    /' ;;
         esac >&2
     fi
-    echo "$me: $what: failed; its output is in $log" >&2
+    say_where "$me: $what: failed; its output is in" "$log"
     exit 1
 }
 
-# Waits for the copy of a step's output, with --verbose, to end with it.
+# Says $1 and then a path ($2) on one line, or where that would pass 80
+# columns, the path on a line of its own.
+say_where() {
+    if [ $((${#1} + 1 + ${#2})) -le 80 ]; then
+        echo "$1 $2" >&2
+    else
+        printf '%s\n  %s\n' "$1" "$2" >&2
+    fi
+}
+
+# Waits for the copy of a step's output, with --verbose, to end with it:
+# until the pipe it holds ends, then until it has gone, as the pipe ends
+# a moment before.
 wait_for_copy() {
-    [ -z "$copying" ] || wait "$copying" || true
-    copying=
+    [ -n "$copying" ] || return 0
+    read -r -u "$copying" _ || true
+    exec {copying}<&-
+    wait "$copier" 2>/dev/null || true
+    copying='' copier=''
 }
 
 # Waits for the running command and sets status to its.  On a terminal,
@@ -178,7 +203,7 @@ wait_for_copy() {
 # columns, less the last, where the cursor would wrap.  It is left as it
 # was, for its end.
 watch() {
-    local what=$1 log=$2 start=$3 tick ended line='' shown elapsed
+    local what=$1 log=$2 start=$3 ended line='' shown elapsed
     status=0
     if [ -z "$terminal" ] || [ -n "$verbose" ]; then
         wait "$running" || status=$?
@@ -186,17 +211,26 @@ watch() {
     fi
     while :; do
         sleep 1 >/dev/null 2>&1 &
-        tick=$!
+        ticking=$!
         status=0
-        wait -n -p ended "$running" "$tick" || status=$?
+        wait -n -p ended "$running" "$ticking" || status=$?
         [ "$ended" != "$running" ] || break
         shown=$(progress_of "$log")
         elapsed=$((SECONDS - start))
         printf -v line '%s: %s ... %s%d:%02d' "$me" "$what" "${shown:+$shown }" $((elapsed / 60)) $((elapsed % 60))
         printf '\r%s\033[K' "${line:0:79}" >&2
     done
-    kill "$tick" 2>/dev/null || true
+    end_tick
     [ -z "$line" ] || printf '\r%s: %s ...\033[K' "$me" "$what" >&2
+}
+
+# Ends the second a step's line waits for, if any: nothing this command
+# started outlives it.
+end_tick() {
+    [ -n "$ticking" ] || return 0
+    kill "$ticking" 2>/dev/null || true
+    wait "$ticking" 2>/dev/null || true
+    ticking=
 }
 
 # ctest's own account of a run, from its output: the totals and the tests
@@ -587,6 +621,7 @@ report_not_applied() {
 # Nothing is drawn after the line.
 interrupted() {
     trap '' INT TERM
+    end_tick
     [ -z "$open_line" ] || echo >&2
     if [ -n "$installing" ]; then
         if [ -n "$running" ]; then
@@ -605,13 +640,14 @@ interrupted() {
             open_line=
         fi
         say_what_was_installed
-        if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
+        if [ -n "$("${as_root[@]}" dpkg --audit 2>/dev/null)" ]; then
             echo "$me: dpkg left the install unfinished; set-up finishes it when next run" >&2
         fi
     elif [ -n "$running" ]; then
         # A Ctrl-C reached it as well; a TERM sent to this shell alone did
-        # not.
+        # not.  It ends before the command does.
         kill "$running" 2>/dev/null || true
+        wait "$running" 2>/dev/null || true
     fi
     echo "$me: interrupted" >&2
     exit 130
@@ -713,7 +749,7 @@ package() {
     read -r artifact <build/tarball/artifact
     mv "build/tarball/packages/$artifact" "$release/"
     why=$(git rev-parse --git-dir 2>&1 >/dev/null) || {
-        printf '%s: the Debian package is built from the source archive, which holds\nthe files git tracks, and git says: %s\n' \
+        printf '%s: the Debian package is built from the source archive, which holds\nthe files git tracks, and git says:\n  %s\n' \
             "$me" "${why%%$'\n'*}" >&2
         exit 1
     }

@@ -276,14 +276,57 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
     assert_stderr_has $'doing it: failed; its output is in build/logs/doing.log\n'
 }
 
+# build.sh run as itself, as a user runs it (a copy in the scratch
+# directory, where it works, made a clone), over stand-ins for cmake,
+# cpack and ctest that note their calls and make nothing but the names of
+# the tarball and source archive, which configuring writes, each failing
+# where "TOOL ARGS" matches the regular expression FAILS: the command ends
+# at its first failure, with status 1 and what failed, and runs nothing
+# after it.  itself_fails COMMAND FAILS CALLS SAID
+itself_fails() {
+    run --separate-stderr sourced_with_stand_ins \
+        'mkdir bin && for tool in cmake cpack ctest; do
+             printf "%s\n" "#!/bin/sh" "echo \"$tool \$*\" >>\"\$FAKE_ROOT/calls\"" \
+                 "[ \"\$*\" != \"--preset tarball\" ] || { mkdir -p build/tarball && echo mixdiv.tar.gz >build/tarball/artifact &&
+                   echo mixdiv-source >build/tarball/source-archive; }" \
+                 "! echo \"$tool \$*\" | grep -Eq \"\$FAKE_FAILS\"" >bin/$tool && chmod +x bin/$tool
+         done && PATH=$PWD/bin:$PATH && cp "$SCRIPT" build.sh && git init -q && touch fake/lists && FAKE_UID=1000 FAKE_FAILS=$2 &&
+         status=0 && { ./build.sh "$1" || status=$?; } && echo "status $status" &&
+         sed -e "/^apt-get /d" -e "s/ --parallel [0-9]*//" fake/calls' "$1" "$2"
+    assert_output "$(printf 'status 1\n%s' "$3")"
+    assert_stderr_has "$4"
+}
+
+@test "the script itself: package over tools that make nothing" {
+    itself_fails package '^$' $'cmake --preset tarball\ncmake --build --preset tarball\ncpack --preset tarball' \
+        "mv: cannot stat 'build/tarball/packages/mixdiv.tar.gz': No such file or directory"
+}
+
+@test "the script itself: a failed build step" {
+    itself_fails run '^cmake --build' $'cmake --preset program\ncmake --build --preset program' \
+        $'build.sh: building build/program: failed; its output is in\n  build/logs/build-program.log\n'
+}
+
+@test "the script itself: a failed test step" {
+    itself_fails test '^ctest' $'cmake --preset test\ncmake --build --preset test\nctest --preset test' \
+        "build.sh: testing build/test: failed; its output is in build/logs/test-test.log"
+}
+
 # A step that succeeds says so with its time, and keeps all its output,
 # both streams, in its log, whole once the step has ended: long enough
-# output that the log's reader is still at it when the command ends.
+# output that the log's reader is still at it when the command ends; with
+# --verbose, a screen that takes a second to read, more than its pipe
+# holds, so that the copy, which writes the log after the screen, lags.
 @test "a step keeps its output in its log" {
-    run --separate-stderr sourced \
-        'step "doing it" doing sh -c "echo err >&2; seq 20000" && echo ok &&
-         head -n 1 build/logs/doing.log && tail -n 1 build/logs/doing.log'
-    assert_output $'ok\nerr\n20000'
+    local verbose
+    for verbose in "" 1; do
+        run --separate-stderr sourced \
+            'verbose=$1 && exec 2> >(sleep 1 && exec cat >&2) && step "doing it" doing sh -c "echo err >&2; seq 20000" &&
+             echo ok && head -n 1 build/logs/doing.log && tail -n 1 build/logs/doing.log' "$verbose"
+        assert_output $'ok\nerr\n20000'
+    done
+    assert_stderr_has $'build.sh: doing it\nerr\n1\n'
+    run --separate-stderr sourced 'step "doing it" doing true'
     assert_stderr_has ": doing it ... done ("
     # A function of the script's own, as lintian's step is.
     run --separate-stderr sourced 'said() { echo "$1"; } && step "saying it" saying said it && cat build/logs/saying.log'
@@ -342,6 +385,35 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
         [ "${#line}" -le 79 ] || fail "${#line} columns: $line"
     done < <(tr '\r' '\n' <<<"$stderr")
     assert_stderr_has "columns ... downl"
+}
+
+# What build.sh says keeps within 80 columns however long what it names: a
+# path goes on a line of its own where the line would pass them (the
+# steps' own lines, drawn on a terminal, are checked above).  A row: shell
+# code that makes it speak, given a long directory name as $1, then what
+# it says.
+@test "build.sh's messages keep within 80 columns" {
+    local long row line
+    long=$(printf 'a-directory-of-a-long-name/%.0s' 1 2 3)
+    local -a rows=(
+        'step "doing it" doing false' $'build.sh: doing it: failed; its output is in build/logs/doing.log\n'
+        'logs=$PWD/$1 && step "doing it" doing false' $'build.sh: doing it: failed; its output is in\n  /'
+        'logs=$PWD/$1 && verbose=1 && step "doing it" doing false' $'build.sh: doing it: failed; its output is in\n  /'
+        'logs=$PWD/$1 && step "testing build/x" test-x sh -c "cat \"\$1\"; exit 8" sh "$FIXTURES/ctest-failed.txt"'
+        $'Errors while running CTest\nbuild.sh: testing build/x: failed; its output is in\n  /'
+        'mkdir -p build/tarball/packages && echo a >build/tarball/artifact && touch build/tarball/packages/a &&
+         build_preset() { :; } && step() { :; } && GIT_CEILING_DIRECTORIES=$PWD/.. package'
+        $'which holds\nthe files git tracks, and git says:\n  fatal: not a git repository'
+    )
+    for ((row = 0; row < ${#rows[@]}; row += 2)); do
+        run --separate-stderr sourced "${rows[row]}" "$long"
+        assert_failure
+        assert_stderr_has "${rows[row + 1]}"
+        # A path on a line of its own is as long as it is.
+        while IFS= read -r line; do
+            [[ $line == "  /"* ]] || [ "${#line}" -le 80 ] || fail "${#line} columns: $line"
+        done <<<"$stderr"
+    done
 }
 
 # ctest's own account of a real run: after it passed, its totals and the
@@ -469,38 +541,48 @@ INNER
 # Interrupted during set-up's install, the command says at once what apt
 # is doing (the stand-in goes on only once it has), waits for it, says how
 # many packages apt installed, all noted (the record's entry of a package
-# since removed goes), and ends with status 130.  A
-# second Ctrl-C while it waits changes nothing: interrupted_install AT
-# SECOND DOING, then the packages noted and the end of standard error.
+# since removed goes), and ends with status 130.  The interruption is a
+# Ctrl-C (INT to the process group) or a TERM to the script alone, which
+# apt does not see; a second one of either while it waits changes nothing:
+# the answer is not run again, nor its wait line drawn twice.
+# interrupted_install AT SIGNAL SECOND DOING, then the packages noted and
+# the end of standard error.
 interrupted_install() {
     run --separate-stderr sourced_with_stand_ins \
         'touch fake/lists; printf "cmake\nlibf2c2-dev\n" >fake/missing; FAKE_UID=0; echo gone >fake/record;
-         FAKE_INTERRUPT_AT=$1 FAKE_SECOND_INTERRUPT=$2 FAKE_INTERRUPT=$PWD/err record_file=fake/record; exec 3>&2 2>err;
-         trap '\''cat fake/record 2>/dev/null || :; cat err >&3; rm -rf "$sandbox"'\'' EXIT;
-         trap interrupted INT; set_up run; echo "went on: $?"' "$1" "$2"
+         FAKE_INTERRUPT_AT=$1 FAKE_INTERRUPT_BY=$2 FAKE_SECOND_INTERRUPT=$3 FAKE_INTERRUPT=$PWD/err record_file=fake/record;
+         exec 3>&2 2>err; trap '\''cat fake/record 2>/dev/null || :; cat err >&3; rm -rf "$sandbox"'\'' EXIT;
+         trap interrupted INT TERM; set_up run; echo "went on: $?"' "$1" "$2" "$3"
     assert_failure 130
-    assert_output "$4"
+    assert_output "$5"
     # Whole: an interruption answered twice would say it twice.
-    assert_equal "$stderr" "build.sh: installing 2 packages (debian/control) ..."$'\nbuild.sh: '"$3"$' ... done\n'"$5"$'\nbuild.sh: interrupted'
+    assert_equal "$stderr" "build.sh: installing 2 packages (debian/control) ..."$'\nbuild.sh: '"$4"$' ... done\n'"$6"$'\nbuild.sh: interrupted'
 }
 
 @test "an install interrupted, apt going on: answered at once, noted whole" {
-    interrupted_install "" "" "apt is finishing the install it began" $'cmake\nlibf2c2-dev' \
-        "build.sh: 2 of 2 packages installed, noted in"$'\n'"  fake/record"
+    local signal
+    for signal in INT TERM; do
+        interrupted_install "" "$signal" "" "apt is finishing the install it began" $'cmake\nlibf2c2-dev' \
+            "build.sh: 2 of 2 packages installed, noted in"$'\n'"  fake/record"
+    done
 }
 
-@test "an install interrupted, apt going on: a second Ctrl-C changes nothing" {
-    interrupted_install "" second "apt is finishing the install it began" $'cmake\nlibf2c2-dev' \
-        "build.sh: 2 of 2 packages installed, noted in"$'\n'"  fake/record"
+@test "an install interrupted, apt going on: a second interruption changes nothing" {
+    local signals
+    for signals in "INT INT" "INT TERM" "TERM INT" "TERM TERM"; do
+        # shellcheck disable=SC2086 # the two signals
+        interrupted_install "" ${signals} "apt is finishing the install it began" $'cmake\nlibf2c2-dev' \
+            "build.sh: 2 of 2 packages installed, noted in"$'\n'"  fake/record"
+    done
 }
 
 @test "an install interrupted, dpkg dying: the half package noted, its finish left to set-up" {
-    interrupted_install unpack "" "apt is finishing the install it began" cmake \
+    interrupted_install unpack INT "" "apt is finishing the install it began" cmake \
         "build.sh: 1 of 2 packages installed, noted in"$'\n'"  fake/record"$'\n'"build.sh: dpkg left the install unfinished; set-up finishes it when next run"
 }
 
 @test "an install interrupted in its download: nothing installed" {
-    interrupted_install download "" "apt is stopping its download" "" "build.sh: nothing was installed"
+    interrupted_install download INT "" "apt is stopping its download" "" "build.sh: nothing was installed"
 }
 
 # With --verbose, the copy of apt's output outlives the Ctrl-C that apt
@@ -573,12 +655,15 @@ INNER
 }
 
 # A failed test step shows ctest's account: the failed tests with their
-# output and the summary, not the tests that passed.
+# output and the summary, not the tests that passed; last, on a screen
+# whose top the output has scrolled off, the tests that failed and where
+# the whole output is.
 @test "a failed test step shows ctest's account" {
     run --separate-stderr sourced 'step "testing build/x" test-x sh -c "cat \"\$1\"; exit 8" sh "$1"' "$fixtures/ctest-failed.txt"
     assert_failure 1
     assert_stderr_has $'Expected equality of these values:\n'
-    assert_stderr_has "The following tests FAILED:"
+    [[ $stderr == *$'\nThe following tests FAILED:\n\t  2 - Fails (Failed)\nErrors while running CTest\nbuild.sh: testing build/x: failed; its output is in build/logs/test-x.log' ]] ||
+        fail "$stderr"
     [[ $stderr != *"Passes"* ]] || fail "a test that passed is shown: $stderr"
 }
 
@@ -663,4 +748,72 @@ usage_error_says() {
     sourced_limit=1 run --separate-stderr sourced 'sleep 600 & sleep 600'
     assert_failure 137
     assert_stderr_has "the case ran over its limit of 1 s: its session was killed"
+}
+
+# A case's helpers end with it: the watch is gone once the case has (it
+# works in the case's scratch directory, under TMPDIR), and a process the
+# case leaves behind fails it, named.
+@test "harness: nothing a case starts outlives it" {
+    local tmp
+    tmp=$(mktemp -d)
+    TMPDIR=$tmp run sourced 'echo ran'
+    assert_output ran
+    # Processes not the runner's own are not its to read.
+    run --separate-stderr find /proc -mindepth 2 -maxdepth 2 -name cwd -lname "$tmp/*"
+    assert_output ""
+    run --separate-stderr sourced 'sleep 600 </dev/null >/dev/null 2>&1 & echo ran'
+    assert_failure 1
+    assert_output ran
+    assert_stderr_has $'the case left processes behind, now killed:\n'
+    assert_stderr_has $' sleep 600\n'
+}
+
+# The stand-ins are code under test too.  Each fails loudly, with status
+# 99, on an option or argument that build.sh does not give: one that took
+# any would hide an option dropped or changed.  A row: the command, then
+# what it says.
+@test "stand-ins: each fails on what build.sh does not give" {
+    local -a calls=(
+        "apt-get -s -q --no-install-recommends -P nocheck build-dep ./ cmake" "unexpected: build-dep ./ cmake"
+        "apt-get -y -q install cmake" "unexpected: install"
+        "apt-get -y -q -o APT::Get::Fix-Broken=1 build-dep ./" "unexpected: -o APT::Get::Fix-Broken=1"
+        "apt-get -y -P cross build-dep ./" "unexpected: -P cross"
+        "apt-get -q" "unexpected: no command"
+        "dpkg --configure cmake" "unexpected: dpkg --configure cmake"
+        "dpkg-query -W" "unexpected: dpkg-query -W"
+        "id -un" "unexpected: id -un"
+        "sudo -u nobody true" "unexpected: sudo -u nobody true"
+        "sudo -v true" "unexpected: sudo -v true"
+        "sudo -n" "unexpected: sudo -n"
+        "lintian --no-tag-display-limit a.changes" "unexpected: --no-tag-display-limit"
+        "lintian a.dsc" "unexpected: a.dsc"
+        "analyser --help" "unexpected: --help"
+    )
+    local row
+    for ((row = 0; row < ${#calls[@]}; row += 2)); do
+        run --separate-stderr sourced_with_stand_ins 'touch fake/lists && FAKE_SUDO=nopasswd $1' "${calls[row]}"
+        assert_failure 99
+        assert_stderr_has "${calls[row + 1]}"
+    done
+}
+
+# apt-get's interruptions go where a real one's would: a Ctrl-C to its
+# process group (the terminal's foreground), which its caller, a shell of
+# that group, gets; a TERM to its parent alone; a second one after the
+# first.  The caller notes each signal it gets in the file the stand-in
+# waits on.  A row: the first and second signals, then what the caller got.
+@test "stand-ins: apt-get's interruptions reach its group or its parent" {
+    local -a rows=("INT" "" "INT 1" "INT" INT $'INT 1\nINT 2' "TERM" "" "TERM 1" "TERM" TERM $'TERM 1\nTERM 2'
+        "INT" TERM $'INT 1\nTERM 2')
+    local row
+    for ((row = 0; row < ${#rows[@]}; row += 3)); do
+        sourced_limit=30 run --separate-stderr sourced_with_stand_ins \
+            'touch fake/lists err && echo cmake >fake/missing && n=0 &&
+             trap '\''n=$((n + 1)) && echo "INT $n" >>err'\'' INT && trap '\''n=$((n + 1)) && echo "TERM $n" >>err'\'' TERM &&
+             { FAKE_INTERRUPT=$PWD/err FAKE_UNTIL=" 1" FAKE_INTERRUPT_BY=$1 FAKE_SECOND_INTERRUPT=$2 \
+                 apt-get -y -q -o APT::Status-Fd=1 build-dep ./ >out & } && apt=$! &&
+             until wait "$apt"; [ $? -le 128 ]; do :; done && cat err && grep -c "^pmstatus:" out' \
+            "${rows[row]}" "${rows[row + 1]}"
+        assert_output "${rows[row + 2]}"$'\n1'
+    done
 }

@@ -22,32 +22,60 @@ stand_ins=$(cd "$here/../stand-ins" && pwd)
 # Ctrl-C's signals start at their default, whatever the runner had: a
 # shell cannot trap a signal ignored when it started, as in a script's
 # background job, and a case that interrupts would wait for an answer that
-# never comes.  Past its time limit (sourced_limit, in seconds), the whole
-# session is killed and the case fails, saying so.  The watch is no job
-# of the case's shell, whose wait would wait for it, and holds none of
-# bats's descriptors, whose end bats waits for.
+# never comes.
+# Past its time limit (sourced_limit, in seconds), the watch kills the
+# session's process group and the case fails, saying so.  The watch is no
+# process of the session, nor a job of the case's shell, whose wait would
+# wait for it, and holds none of bats's descriptors, whose end bats waits
+# for: a shell's builtin read on a pipe that only this function holds,
+# which ends it when the case does.  A case that leaves a process of its
+# session behind fails, naming it, and the process is killed.
 sourced() {
-    local code=$1 path='' over
+    local code=$1 path='' scratch watch watching status left
     shift
     [ -z "${with_stand_ins:-}" ] || path='PATH="$stand_ins:$PATH" && '
-    over=$(mktemp)
-    setsid --wait env --default-signal=HUP,INT,QUIT,TERM -u LC_ALL LANG=et_EE.UTF-8 OVER="$over" LIMIT="${sourced_limit:-120}" \
+    scratch=$(mktemp -d)
+    exec {watch}> >(exec >/dev/null 2>&1 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && cd "$scratch" || exit
+        read -r -t "${sourced_limit:-120}" _ || [ $? -le 128 ] ||
+            { echo over >"$scratch/over" && kill -KILL -- "-$(cat "$scratch/group")"; })
+    watching=$!
+    setsid --wait env --default-signal=HUP,INT,QUIT,TERM -u LC_ALL LANG=et_EE.UTF-8 GROUP="$scratch/group" \
         FIXTURES="$fixtures" STAND_INS="$stand_ins" SCRIPT="$script" bash -c \
-        '( (exec </dev/null >/dev/null 2>&1 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- &&
-             sleep "$LIMIT" && [ -e "$OVER" ] && echo over >"$OVER" && kill -KILL 0) & ) &&
-         unset OVER LIMIT &&
+        'echo "$$" >"$GROUP" && unset GROUP &&
          fixtures=$FIXTURES && stand_ins=$STAND_INS && sandbox=$(mktemp -d) && trap '\''rm -rf "$sandbox"'\'' EXIT &&
          cd "$sandbox" && mkdir fake && FAKE_ROOT=$PWD/fake && export FAKE_ROOT &&
          touch fake/installed fake/missing fake/calls && '"$path"'source "$SCRIPT" &&
          record_file=$FAKE_ROOT/record && set -a && {
 '"$code"'
-}' "$name" "$@"
-    local status=$?
-    if [ -s "$over" ]; then
+}' "$name" "$@" {watch}>&-
+    status=$?
+    exec {watch}>&-
+    wait "$watching" || true
+    if [ -e "$scratch/over" ]; then
         echo "the case ran over its limit of ${sourced_limit:-120} s: its session was killed" >&2
+    elif left=$(left_in_session "$(cat "$scratch/group")") && [ -n "$left" ]; then
+        printf 'the case left processes behind, now killed:\n%s\n' "$left" >&2
+        # shellcheck disable=SC2046 # the pids
+        kill -KILL $(cut -d ' ' -f 1 <<<"$left") 2>/dev/null || true
+        status=1
     fi
-    rm -f "$over"
+    rm -rf "$scratch"
     return "$status"
+}
+
+# The processes of the session $1 still alive, a line each: pid and
+# command.  A zombie has ended.
+left_in_session() {
+    local stat fields state session
+    for stat in /proc/[0-9]*/stat; do
+        fields=$(cat "$stat" 2>/dev/null) || continue
+        # After the command's name: state, ppid, pgrp, session.
+        read -r state _ _ session _ <<<"${fields##*) }"
+        if [ "$session" != "$1" ] || [ "$state" = Z ]; then continue; fi
+        stat=${stat%/stat}
+        fields=$(tr '\0' ' ' <"$stat/cmdline" 2>/dev/null) || true
+        printf '%s %s\n' "${stat#/proc/}" "${fields% }"
+    done
 }
 
 # As sourced, with the stand-ins first on PATH.
