@@ -209,8 +209,8 @@ std::vector<std::string> statuses_named(const std::string &page)
 TEST(Documents, TheManualPageNamesTheStatusesTheProgramEndsWith)
 {
     struct Case {
-        const char *opening;
-        child::Setup setup;
+        const char *opening = nullptr;
+        child::Setup setup{};
     };
     const std::vector<Case> cases{
         {.opening = "The line was written", .setup = {}},
