@@ -30,6 +30,7 @@
 #include <sys/poll.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -400,11 +401,24 @@ void hold_standard_streams()
     }
 }
 
+// A SIGCHLD that this process inherited ignored would have the kernel reap
+// its children before waitpid could say how they ended.
+void see_children_end()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGCHLD, &action, nullptr) != 0) {
+        fail("sigaction");
+    }
+}
+
 } // namespace
 
 Result run(const std::string &program, const Setup &setup)
 {
     hold_standard_streams();
+    see_children_end();
     std::optional<File> file;
     if (on_file(setup)) {
         file.emplace(setup);
@@ -471,6 +485,16 @@ Result run(const std::string &program, const Setup &setup)
         if (::dup2(err.child.get(), 2) < 0) {
             ::_exit(126);
         }
+        // Every other descriptor closes at exec, but those kept.
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            ::_exit(126);
+        }
+        for (const int fd : setup.kept_descriptors) {
+            if (::fcntl(fd, F_SETFD, 0) != 0) {
+                ::_exit(126);
+            }
+        }
+        ::umask(setup.umask);
         // SIGKILL and SIGSTOP have no disposition to set.  glibc refuses its
         // own two signals, which a parent may have left ignored, as
         // dpkg-buildpackage's does: the kernel's own call puts every signal
