@@ -46,17 +46,17 @@ TEST(Harness, GivesTheChildItsStateWhole)
     }
 
     // Two descriptors this process holds open across exec, one of them kept.
-    const int kept = ::open("/dev/null", O_RDONLY);
-    const int stray = ::open("/dev/null", O_RDONLY);
-    ASSERT_TRUE(kept >= 0 && stray >= 0);
+    const int kept_fd = ::open("/dev/null", O_RDONLY);
+    const int stray_fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_TRUE(kept_fd >= 0 && stray_fd >= 0);
     auto listing = setup;
     listing.args = {"-c", "ls /proc/$$/fd"};
-    listing.kept_descriptors = {kept};
+    listing.kept_descriptors = {kept_fd};
     const auto listed = child::run("/bin/sh", listing);
-    ::close(kept);
-    ::close(stray);
+    ::close(kept_fd);
+    ::close(stray_fd);
     mixdiv::expect_exit(listed, 0);
-    EXPECT_EQ(listed.out, "0\n1\n2\n" + std::to_string(kept) + "\n");
+    EXPECT_EQ(listed.out, "0\n1\n2\n" + std::to_string(kept_fd) + "\n");
 }
 
 // What this process inherits from a hostile parent: signals blocked (the
@@ -71,16 +71,16 @@ TEST(Harness, HoldsUpUnderAParentThatLeftItsStateHostile)
 {
     // By env, which changes nothing but the environment: a shell would
     // put SIGCHLD back.
-    const int stray = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(stray, 0);
+    const int stray_fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray_fd, 0);
     const auto result =
         child::run("/usr/bin/env", {.args = {"LC_ALL=et_EE.UTF-8", "LANG=tr_TR.UTF-8", "TZ=Pacific/Kiritimati",
                                              std::filesystem::read_symlink("/proc/self/exe"), hostile_filter},
                                     .ignored_signals = {SIGUSR2, SIGALRM, SIGCHLD},
                                     .blocked_signals = {SIGHUP, SIGUSR1, SIGTERM},
                                     .umask = 077,
-                                    .kept_descriptors = {stray}});
-    ::close(stray);
+                                    .kept_descriptors = {stray_fd}});
+    ::close(stray_fd);
     mixdiv::expect_exit(result, 0);
     EXPECT_NE(result.out.find("[  PASSED  ]"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("FAILED"), std::string::npos) << result.out;
