@@ -455,6 +455,11 @@ Result run(const std::string &program, const Setup &setup)
         const auto bit = static_cast<std::size_t>(signal - 1);
         blocked.at(bit / word_bits) |= 1UL << (bit % word_bits);
     }
+    // The descriptors this process may hold, up to a bound.
+    rlimit open_files{};
+    const int descriptors = ::getrlimit(RLIMIT_NOFILE, &open_files) == 0 && open_files.rlim_cur < 65536
+                                ? static_cast<int>(open_files.rlim_cur)
+                                : 65536;
     // No core file from a test that ends the child by a signal.
     const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
     const rlimit file_size{.rlim_cur = setup.file_size_limit, .rlim_max = setup.file_size_limit};
@@ -485,9 +490,13 @@ Result run(const std::string &program, const Setup &setup)
         if (::dup2(err.child.get(), 2) < 0) {
             ::_exit(126);
         }
-        // Every other descriptor closes at exec, but those kept.
+        // Every other descriptor closes at exec, but those kept: one by one
+        // where close_range is missing (an emulator's).
+        // NOLINTNEXTLINE(misc-include-cleaner): CLOSE_RANGE_CLOEXEC comes from <unistd.h> by way of glibc's bits
         if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-            ::_exit(126);
+            for (int fd = 3; fd < descriptors; ++fd) {
+                (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
         }
         for (const int fd : setup.kept_descriptors) {
             if (::fcntl(fd, F_SETFD, 0) != 0) {
