@@ -8,7 +8,6 @@
 #include "mixdiv.hpp"
 
 #include <algorithm>
-#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -238,11 +237,17 @@ TEST(Documents, TheManualPageNamesTheStatusesTheProgramEndsWith)
 TEST(Documents, TheManualPageNamesTheSignalsThatEndARun)
 {
     const auto page = mixdiv::read_file(MIXDIV_MANUAL_PAGE);
-    std::string expected = "SIGPIPE";
     std::vector<std::string> names{"SIGPIPE"};
-    for (std::size_t i = 0; i < mixdiv::caught_signals.size(); ++i) {
-        names.push_back(std::string("SIG") + ::sigabbrev_np(mixdiv::caught_signals[i]));
-        expected += (i == 0 ? "\n" : i + 1 == mixdiv::caught_signals.size() ? " and " : ", ") + names.back();
+    for (const int caught : mixdiv::caught_signals) {
+        names.push_back(std::string("SIG") + ::sigabbrev_np(caught));
+    }
+    // "SIGPIPE", then "SIGINT, SIGQUIT and SIGTRAP".
+    std::string expected = names.front() + "\n";
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (i > 1) {
+            expected += i + 1 == names.size() ? " and " : ", ";
+        }
+        expected += names[i];
     }
     std::smatch said;
     ASSERT_TRUE(std::regex_search(page, said,
