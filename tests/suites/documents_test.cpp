@@ -311,7 +311,8 @@ TEST(Documents, TheReadmesCommandsInProseNameWhatExists)
                 EXPECT_TRUE(directory.empty() || presets.find("\"name\": \"" + directory + "\"") != std::string::npos ||
                             build_help.find("build/" + directory) != std::string::npos)
                     << "build/" << directory << " is neither a preset's nor build.sh's";
-                if (++part != parts.end() && !part->empty()) {
+                ++part;
+                if (part != parts.end() && !part->empty()) {
                     EXPECT_TRUE(std::ranges::find(made, part->string()) != made.end())
                         << part->string() << " is not made by the build";
                 }
