@@ -238,9 +238,8 @@ TEST(Documents, TheManualPageNamesTheSignalsThatEndARun)
 {
     const auto page = mixdiv::read_file(MIXDIV_MANUAL_PAGE);
     std::vector<std::string> names{"SIGPIPE"};
-    for (const int caught : mixdiv::caught_signals) {
-        names.push_back(std::string("SIG") + ::sigabbrev_np(caught));
-    }
+    std::ranges::transform(mixdiv::caught_signals, std::back_inserter(names),
+                           [](int caught) { return std::string("SIG") + ::sigabbrev_np(caught); });
     // "SIGPIPE", then "SIGINT, SIGQUIT and SIGTRAP".
     std::string expected = names.front() + "\n";
     for (std::size_t i = 1; i < names.size(); ++i) {
