@@ -1,7 +1,7 @@
 # Each test of the builds that `./build.sh test` runs (the presets of its
 # loop in BUILD_SH) is run by at least one of their test presets, as
-# ctest -N lists them: a filter that leaves a label out everywhere fails.
-# Said to be skipped until each of those builds is configured.
+# ctest -N lists them: a filter that leaves a label out everywhere fails,
+# and so does a build of them not configured.
 cmake_policy(VERSION 3.25)
 file(STRINGS "${BUILD_SH}" loop REGEX "for preset in [a-z ]+; do check ")
 string(REGEX MATCH "for preset in ([a-z ]+)" loop "${loop}")
@@ -66,8 +66,7 @@ set(run)
 foreach(preset IN LISTS presets)
   binary_dir(dir "${preset}")
   if(NOT EXISTS "${dir}/CTestTestfile.cmake")
-    message("skipped: ${dir} is not configured, and each of the builds ${presets} must be")
-    return()
+    message(FATAL_ERROR "${dir} is not configured, and each of the builds ${presets} must be")
   endif()
   listed(tests --test-dir "${dir}")
   list(APPEND every ${tests})
