@@ -1,8 +1,8 @@
-# The analysers' versions, and clang-tidy on every source as it compiles.
+# clang-tidy on every source as it compiles, of a version of the analysers'
+# table (analysers.tsv).
 include(SupportedAnalyser)
 
-set(clang_versions "^(14|19|21)\\.")
-mixdiv_analyser(CLANG_TIDY clang-tidy "${clang_versions}" clang-tidy-21 clang-tidy-19 clang-tidy-14)
+mixdiv_analyser(CLANG_TIDY clang-tidy)
 
 # clang-tidy compiles each source as its compile command says, and stops
 # at a flag only GCC knows: the build's flags are tried on it first.

@@ -1,31 +1,69 @@
-# mixdiv_analyser(<variable> <tool> <supported> [<name>...])
+# mixdiv_analyser(<variable> <tool> [<table>])
 #
 # An analyser's findings change from one version to the next: the sources
-# are kept clean under those of Debian 12, Debian 13 and Debian testing.
-# Sets <variable> to the path of <tool> (a Debian package of that name,
-# found under the further names given) where its version matches the
-# regular expression <supported>; otherwise says why, as a check that does
-# not apply.
+# are kept clean under the versions of the analysers' table,
+# cmake/analysers.tsv (or <table>), one for each release of Debian.  Sets
+# <variable> to the path of <tool>, looked for under its name and as
+# <tool>-<version> (as Debian names LLVM's tools), where its version is one
+# of the table's; otherwise says why, as a check that does not apply,
+# naming the tool's Debian package.
 include(FeatureSummary)
-function(mixdiv_analyser variable tool supported)
+function(mixdiv_analyser variable tool)
+  set(table "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/analysers.tsv")
+  if(ARGC GREATER 2)
+    set(table "${ARGV2}")
+  endif()
+  file(STRINGS "${table}" rows REGEX "^[^#]")
+  list(POP_FRONT rows header)
+  string(REPLACE "\t" ";" releases "${header}")
+  list(SUBLIST releases 2 -1 releases)
+  set(row)
+  foreach(candidate IN LISTS rows)
+    string(REPLACE "\t" ";" candidate "${candidate}")
+    list(GET candidate 0 name)
+    if(name STREQUAL tool)
+      set(row "${candidate}")
+    endif()
+  endforeach()
+  if(NOT row)
+    message(FATAL_ERROR "${tool} has no row in ${table}")
+  endif()
+  list(GET row 1 package)
+  list(SUBLIST row 2 -1 versions)
+  set(names)
+  set(supported)
+  foreach(version release IN ZIP_LISTS versions releases)
+    list(PREPEND names ${tool}-${version})
+    list(APPEND supported "${version} (${release})")
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(JOIN supported ", " supported)
+
   # A path that an earlier configuring found, of a tool removed since, is
   # looked for again.
   if(${variable} AND NOT EXISTS "${${variable}}")
     unset(${variable} CACHE)
   endif()
-  find_program(${variable} NAMES ${tool} ${ARGN})
+  find_program(${variable} NAMES ${tool} ${names})
   if(NOT ${variable})
-    add_feature_info(${tool} OFF "${tool} was not found (Debian: ${tool})")
+    add_feature_info(${tool} OFF "${tool} was not found (Debian: ${package})")
     set(${variable} "" PARENT_SCOPE)
     return()
   endif()
   execute_process(COMMAND "${${variable}}" --version OUTPUT_VARIABLE said ERROR_QUIET)
-  string(REGEX MATCH "[0-9]+\\.[0-9]+" version "${said}")
-  if(version STREQUAL "")
+  string(REGEX MATCH "[0-9]+\\.[0-9]+" found "${said}")
+  set(matched FALSE)
+  foreach(version IN LISTS versions)
+    string(REPLACE "." "\\." pattern "${version}")
+    if(found STREQUAL version OR (NOT version MATCHES "\\." AND found MATCHES "^${pattern}\\."))
+      set(matched TRUE)
+    endif()
+  endforeach()
+  if(found STREQUAL "")
     add_feature_info(${tool} OFF "${${variable}} --version names no version")
     set(${variable} "" PARENT_SCOPE)
-  elseif(NOT version MATCHES "${supported}")
-    add_feature_info(${tool} OFF "${tool} ${version} is not Debian 12's, 13's or testing's")
+  elseif(NOT matched)
+    add_feature_info(${tool} OFF "${tool} ${found} is none of the versions kept clean under: ${supported}")
     set(${variable} "" PARENT_SCOPE)
   endif()
 endfunction()

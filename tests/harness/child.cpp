@@ -30,6 +30,7 @@
 #include <sys/poll.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -400,11 +401,24 @@ void hold_standard_streams()
     }
 }
 
+// A SIGCHLD that this process inherited ignored would have the kernel reap
+// its children before waitpid could say how they ended.
+void see_children_end()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGCHLD, &action, nullptr) != 0) {
+        fail("sigaction");
+    }
+}
+
 } // namespace
 
 Result run(const std::string &program, const Setup &setup)
 {
     hold_standard_streams();
+    see_children_end();
     std::optional<File> file;
     if (on_file(setup)) {
         file.emplace(setup);
@@ -441,6 +455,11 @@ Result run(const std::string &program, const Setup &setup)
         const auto bit = static_cast<std::size_t>(signal - 1);
         blocked.at(bit / word_bits) |= 1UL << (bit % word_bits);
     }
+    // The descriptors this process may hold, up to a bound.
+    rlimit open_files{};
+    const int descriptors = ::getrlimit(RLIMIT_NOFILE, &open_files) == 0 && open_files.rlim_cur < 65536
+                                ? static_cast<int>(open_files.rlim_cur)
+                                : 65536;
     // No core file from a test that ends the child by a signal.
     const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
     const rlimit file_size{.rlim_cur = setup.file_size_limit, .rlim_max = setup.file_size_limit};
@@ -471,6 +490,20 @@ Result run(const std::string &program, const Setup &setup)
         if (::dup2(err.child.get(), 2) < 0) {
             ::_exit(126);
         }
+        // Every other descriptor closes at exec, but those kept: one by one
+        // where close_range is missing (an emulator's).
+        // NOLINTNEXTLINE(misc-include-cleaner): CLOSE_RANGE_CLOEXEC comes from <unistd.h> by way of glibc's bits
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int fd = 3; fd < descriptors; ++fd) {
+                (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
+        }
+        for (const int fd : setup.kept_descriptors) {
+            if (::fcntl(fd, F_SETFD, 0) != 0) {
+                ::_exit(126);
+            }
+        }
+        ::umask(setup.umask);
         // SIGKILL and SIGSTOP have no disposition to set.  glibc refuses its
         // own two signals, which a parent may have left ignored, as
         // dpkg-buildpackage's does: the kernel's own call puts every signal

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 namespace child {
 
@@ -94,6 +95,10 @@ struct Setup {
     // it has ended.
     bool signals_at_exit = false;
     rlim_t file_size_limit = RLIM_INFINITY; // the child's RLIMIT_FSIZE
+    mode_t umask = 022;                     // the child's, whatever this process's is
+    // The descriptors the child holds beyond its three streams, at their
+    // numbers: none other, whatever this process inherited or opened.
+    std::vector<int> kept_descriptors{};
     // A guard against a child that hangs, not a figure about it: generous
     // enough for a run under valgrind on a loaded two-core machine.
     std::chrono::milliseconds time_limit = std::chrono::seconds(30);

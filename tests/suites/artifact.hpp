@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <sys/types.h>
 
 namespace artifact {
 
@@ -45,11 +46,11 @@ class ScratchDir {
     fs::path path_;
 };
 
-// Runs a tool to completion and gives its standard output; its status is
-// checked.
-inline std::string tool(const std::string &program, const std::vector<std::string> &args)
+// Runs a tool to completion, under umask, and gives its standard output;
+// its status is checked.
+inline std::string tool(const std::string &program, const std::vector<std::string> &args, mode_t umask = 022)
 {
-    const auto result = child::run(program, {.args = args, .time_limit = std::chrono::minutes(20)});
+    const auto result = child::run(program, {.args = args, .umask = umask, .time_limit = std::chrono::minutes(20)});
     EXPECT_FALSE(result.timed_out) << program << " did not finish";
     EXPECT_EQ(result.status, 0) << program << " failed: " << result.err;
     return result.out;
@@ -57,12 +58,13 @@ inline std::string tool(const std::string &program, const std::vector<std::strin
 
 // Runs command, a program and its arguments, as tool() does, with the
 // environment settings given (NAME=VALUE) added to the suite's.
-inline std::string tool_in(const std::vector<std::string> &environment, const std::vector<std::string> &command)
+inline std::string tool_in(const std::vector<std::string> &environment, const std::vector<std::string> &command,
+                           mode_t umask = 022)
 {
     std::vector<std::string> args{"-E", "env"};
     args.insert(args.end(), environment.begin(), environment.end());
     args.insert(args.end(), command.begin(), command.end());
-    return tool(packaging::cmake, args);
+    return tool(packaging::cmake, args, umask);
 }
 
 // The build tree's install manifest as the user's own install left it:
@@ -84,11 +86,14 @@ inline bool in_git_checkout()
 }
 
 // The source archive, made into directory with the environment settings
-// given; its path.
-inline fs::path source_archive(const fs::path &directory, const std::vector<std::string> &environment = {})
+// given, under umask; its path.
+inline fs::path source_archive(const fs::path &directory, const std::vector<std::string> &environment = {},
+                               mode_t umask = 022)
 {
-    tool_in(environment, {packaging::cmake, "-D", "DIRECTORY=" + directory.string(), "-P",
-                          packaging::build_dir + "/SourceArchive.cmake"});
+    tool_in(environment,
+            {packaging::cmake, "-D", "DIRECTORY=" + directory.string(), "-P",
+             packaging::build_dir + "/SourceArchive.cmake"},
+            umask);
     return directory / (packaging::source_archive + ".tar.gz");
 }
 
@@ -107,28 +112,32 @@ inline fs::path find(const fs::path &directory, const std::string &prefix, const
 }
 
 // The build's artifact, made into directory with the environment settings
-// given; its path.  The build tree's install manifest stays as it was, as a
+// given, under umask; its path.  The build tree's install manifest stays as it was, as a
 // user's `sudo cmake --install` may have left it.
 #ifdef MIXDIV_STATIC
 // The tarball, by cpack.
-inline fs::path package(const fs::path &directory, const std::vector<std::string> &environment = {})
+inline fs::path package(const fs::path &directory, const std::vector<std::string> &environment = {}, mode_t umask = 022)
 {
     const std::string manifest = user_manifest();
-    tool_in(environment, {packaging::cpack, "-C", packaging::config, "--config",
-                          packaging::build_dir + "/CPackConfig.cmake", "-B", directory.string()});
+    tool_in(environment,
+            {packaging::cpack, "-C", packaging::config, "--config", packaging::build_dir + "/CPackConfig.cmake", "-B",
+             directory.string()},
+            umask);
     EXPECT_EQ(user_manifest(), manifest) << "cpack rewrote " << packaging::install_manifest;
     return directory / packaging::artifact;
 }
 #else
 // The Debian package, built from the source archive by dpkg-buildpackage
 // as a distributor builds it, without its suite, which is the caller.
-inline fs::path package(const fs::path &directory, std::vector<std::string> environment = {})
+inline fs::path package(const fs::path &directory, std::vector<std::string> environment = {}, mode_t umask = 022)
 {
     const std::string manifest = user_manifest();
-    source_archive(directory, environment);
+    source_archive(directory, environment, umask);
     environment.insert(environment.end(), {"DEB_BUILD_OPTIONS=nocheck", "DEB_BUILD_PROFILES=nocheck"});
-    tool_in(environment, {packaging::cmake, "-D", "DIRECTORY=" + directory.string(), "-P",
-                          packaging::build_dir + "/DebianPackage.cmake"});
+    tool_in(environment,
+            {packaging::cmake, "-D", "DIRECTORY=" + directory.string(), "-P",
+             packaging::build_dir + "/DebianPackage.cmake"},
+            umask);
     EXPECT_EQ(user_manifest(), manifest) << "the package build rewrote " << packaging::install_manifest;
     return find(directory, "mixdiv_", ".deb");
 }

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -28,18 +27,6 @@ using artifact::package;
 using artifact::ScratchDir;
 using artifact::source_archive;
 using artifact::tool;
-
-// The umask of the test's children while it lives.
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    Umask(const Umask &) = delete;
-    Umask &operator=(const Umask &) = delete;
-    ~Umask() { ::umask(saved_); }
-
-  private:
-    mode_t saved_;
-};
 
 // How the second making differs from the first, made under umask 022.
 struct Difference {
@@ -65,7 +52,6 @@ struct Made {
 Made made_usually([[maybe_unused]] const fs::path &directory, bool with_source)
 {
 #ifdef MIXDIV_STATIC
-    const Umask usual(022);
     return {.artifact = mixdiv::read_file(package(directory).string()),
             .source = with_source ? mixdiv::read_file(source_archive(directory).string()) : ""};
 #else
@@ -87,12 +73,13 @@ TEST_P(Reproducible, ArtifactAndSourceArchiveAreTheSameBytes)
     if (difference.later) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     }
-    const Umask changed(difference.umask);
-    const fs::path again = package(second.path(), difference.environment);
+    const fs::path again = package(second.path(), difference.environment, difference.umask);
     EXPECT_TRUE(mixdiv::read_file(again.string()) == usual.artifact) << again.filename() << " differs";
     if (with_source) {
         ASSERT_FALSE(usual.source.empty()) << "no source archive";
-        EXPECT_TRUE(mixdiv::read_file(source_archive(second.path(), difference.environment).string()) == usual.source)
+        EXPECT_TRUE(
+            mixdiv::read_file(source_archive(second.path(), difference.environment, difference.umask).string()) ==
+            usual.source)
             << "the source archive differs";
     }
 }

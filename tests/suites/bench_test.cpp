@@ -200,8 +200,8 @@ TEST(Bench, DriverGivesEachProgramsTimePerRunAndPeak)
 }
 
 struct Peer {
-    const char *name;
-    const char *path;
+    const char *name = nullptr;
+    const char *path = nullptr;
 };
 
 // The rows "linked as mixdiv" are: position-independent, self-contained and

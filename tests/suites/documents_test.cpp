@@ -1,19 +1,25 @@
 // The documents' examples, run: each transcript in the README and the
 // manual page shows what the program prints and how it ends, as a shell
-// session, and the statuses the manual page names are those it ends with.
+// session, and the statuses the manual page names are those it ends with,
+// the signals it names those the suite sends.  The README's commands in its
+// prose name what exists.
 
 #include "child.hpp"
 #include "mixdiv.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <stdlib.h> // NOLINT(modernize-deprecated-headers): for its POSIX declarations
+#include <string.h> // NOLINT(modernize-deprecated-headers): for sigabbrev_np, glibc's
 
 namespace {
 
@@ -209,8 +215,8 @@ std::vector<std::string> statuses_named(const std::string &page)
 TEST(Documents, TheManualPageNamesTheStatusesTheProgramEndsWith)
 {
     struct Case {
-        const char *opening;
-        child::Setup setup;
+        const char *opening = nullptr;
+        child::Setup setup{};
     };
     const std::vector<Case> cases{
         {.opening = "The line was written", .setup = {}},
@@ -223,6 +229,120 @@ TEST(Documents, TheManualPageNamesTheStatusesTheProgramEndsWith)
         expected.push_back(std::to_string(WEXITSTATUS(result.status)) + " " + one.opening);
     }
     EXPECT_EQ(statuses_named(mixdiv::read_file(MIXDIV_MANUAL_PAGE)), expected);
+}
+
+// The signals the page says end a run, as it names them: SIGPIPE at its
+// default, then the others, which are those libf2c catches and the suite
+// sends; and no other signal named anywhere on the page.
+TEST(Documents, TheManualPageNamesTheSignalsThatEndARun)
+{
+    const auto page = mixdiv::read_file(MIXDIV_MANUAL_PAGE);
+    std::vector<std::string> names{"SIGPIPE"};
+    std::ranges::transform(mixdiv::caught_signals, std::back_inserter(names),
+                           [](int caught) { return std::string("SIG") + ::sigabbrev_np(caught); });
+    // "SIGPIPE", then "SIGINT, SIGQUIT and SIGTRAP".
+    std::string expected = names.front() + "\n";
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (i > 1) {
+            expected += i + 1 == names.size() ? " and " : ", ";
+        }
+        expected += names[i];
+    }
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(page, said,
+                                  std::regex(R"(With (SIG[A-Z]+) at its default, a pipe whose reader has gone ends)"
+                                             R"([^]*?So do ((SIG[A-Z]+, )*SIG[A-Z]+ and SIG[A-Z]+),)")))
+        << "no list of the signals that end a run";
+    EXPECT_EQ(said[1].str() + "\n" + said[2].str(), expected);
+    const std::regex signal(R"(\bSIG[A-Z0-9]+\b)");
+    for (auto named = std::sregex_iterator(page.begin(), page.end(), signal); named != std::sregex_iterator();
+         ++named) {
+        EXPECT_TRUE(std::ranges::find(names, named->str()) != names.end()) << "the page names " << named->str();
+    }
+}
+
+// What bash in the source tree says to script, run with $word set.
+std::string said_in_source(const std::string &script, const std::string &word = "")
+{
+    const auto result =
+        child::run("/bin/bash", {.args = {"-c", R"(cd "$0" && word=$2 && eval "$1" 2>&1)",
+                                          std::filesystem::path(MIXDIV_README).parent_path().string(), script, word}});
+    EXPECT_EQ(result.status, 0) << script << ": " << result.out;
+    return result.out;
+}
+
+// The README's commands in its prose, outside its sessions: each one's
+// command exists, and each option it gives is in that command's help; a
+// word of ./build.sh is in its help; a path in the tree is there, and one
+// under build/ names a preset's directory or one of build.sh's, and there
+// a file the build makes.
+TEST(Documents, TheReadmesCommandsInProseNameWhatExists)
+{
+    std::string prose;
+    bool fenced = false;
+    for (const auto &line : lines_of(mixdiv::read_file(MIXDIV_README))) {
+        if (line.starts_with("```")) {
+            fenced = !fenced;
+        } else if (!fenced) {
+            prose += line + "\n";
+        }
+    }
+    const std::filesystem::path source = std::filesystem::path(MIXDIV_README).parent_path();
+    const std::string build_help = said_in_source("./build.sh --help");
+    const std::string presets = mixdiv::read_file((source / "CMakePresets.json").string());
+    const std::vector<std::string> made{std::filesystem::path(mixdiv::program).filename().string(),
+                                        std::filesystem::path(MIXDIV_MANUAL_PAGE).filename().string()};
+    const std::regex span("`([^`]+)`");
+    std::size_t commands = 0;
+    for (auto one = std::sregex_iterator(prose.begin(), prose.end(), span); one != std::sregex_iterator(); ++one) {
+        std::istringstream split(one->str(1));
+        std::vector<std::string> words;
+        for (std::string word; split >> word;) {
+            words.push_back(word);
+        }
+        SCOPED_TRACE(one->str(1));
+        for (const auto &word : words) {
+            if (word.starts_with("build/")) {
+                const auto parts = std::filesystem::path(word);
+                auto part = std::next(parts.begin());
+                ASSERT_NE(part, parts.end());
+                const std::string directory = part->string();
+                EXPECT_TRUE(directory.empty() || presets.find("\"name\": \"" + directory + "\"") != std::string::npos ||
+                            build_help.find("build/" + directory) != std::string::npos)
+                    << "build/" << directory << " is neither a preset's nor build.sh's";
+                ++part;
+                if (part != parts.end() && !part->empty()) {
+                    EXPECT_TRUE(std::ranges::find(made, part->string()) != made.end())
+                        << part->string() << " is not made by the build";
+                }
+            } else if (word.find('/') != std::string::npos && !word.starts_with("/") &&
+                       std::filesystem::exists(source / std::filesystem::path(word).begin()->string())) {
+                EXPECT_TRUE(std::filesystem::exists(source / word)) << word << " is not in the source tree";
+            }
+        }
+        // A command: more than one word, the first of them a program or a
+        // builtin, not an option or a placeholder.
+        if (words.size() < 2 || words[0].starts_with("-") || words[0] == "setup") {
+            continue;
+        }
+        ++commands;
+        if (words[0] == "./build.sh") {
+            for (std::size_t i = 1; i < words.size(); ++i) {
+                // --help is shown by the help itself having been read.
+                EXPECT_TRUE(words[i] == "--help" || build_help.find(words[i]) != std::string::npos)
+                    << words[i] << " is not in build.sh's help";
+            }
+            continue;
+        }
+        const std::string help =
+            said_in_source(R"(type "$word" >/dev/null && { help "$word" || "$word" --help; })", words[0]);
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            if (words[i].starts_with("-")) {
+                EXPECT_NE(help.find(words[i]), std::string::npos) << words[i] << " is not in " << words[0] << "'s help";
+            }
+        }
+    }
+    EXPECT_GT(commands, 0U) << "no command in the README's prose";
 }
 
 } // namespace

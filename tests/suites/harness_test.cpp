@@ -1,7 +1,8 @@
 // The harness itself, under parents that set up a child badly: this very
-// suite, run again on three of its tests, passes with its standard streams
-// closed and with SIGPIPE and Ctrl-C's signals ignored, which ctest never
-// does to it.  And its own time limit.
+// suite, run again on some of its tests, passes with its standard streams
+// closed, with SIGPIPE and Ctrl-C's signals ignored, and with signals
+// blocked, an odd umask, a stray descriptor and a foreign locale, which
+// ctest never does to it.  And its own time limit.
 
 #include "child.hpp"
 #include "mixdiv.hpp"
@@ -29,6 +30,62 @@ const std::string filter =
     "--gtest_filter=Kinds/StandardOutput.ReceivesExactlyTheLine/pipe:WriteError."
     "VanishedReaderEndsTheProgramBySigpipe:EverySignal/Inheritance.StaysAsTheParentLeftIt/blocked";
 
+// The state a child of the harness has is its setup's alone: its signal mask,
+// its ignored signals and its umask, as cat shows its own in /proc, and its
+// descriptors, as a shell's are listed (a shell would clear its mask).
+TEST(Harness, GivesTheChildItsStateWhole)
+{
+    const child::Setup setup{.ignored_signals = {SIGUSR2}, .blocked_signals = {SIGUSR1}, .umask = 027};
+    auto status = setup;
+    status.args = {"/proc/self/status"};
+    const auto shown = child::run("/bin/cat", status);
+    mixdiv::expect_exit(shown, 0);
+    // SIGUSR1 is signal 10, SIGUSR2 signal 12: bits 9 and 11.
+    for (const char *line : {"\nUmask:\t0027\n", "\nSigBlk:\t0000000000000200\n", "\nSigIgn:\t0000000000000800\n"}) {
+        EXPECT_NE(shown.out.find(line), std::string::npos) << line << " not in:\n" << shown.out;
+    }
+
+    // Two descriptors this process holds open across exec, one of them kept.
+    const int kept_fd = ::open("/dev/null", O_RDONLY);
+    const int stray_fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_TRUE(kept_fd >= 0 && stray_fd >= 0);
+    auto listing = setup;
+    listing.args = {"-c", "ls /proc/$$/fd"};
+    listing.kept_descriptors = {kept_fd};
+    const auto listed = child::run("/bin/sh", listing);
+    ::close(kept_fd);
+    ::close(stray_fd);
+    mixdiv::expect_exit(listed, 0);
+    EXPECT_EQ(listed.out, "0\n1\n2\n" + std::to_string(kept_fd) + "\n");
+}
+
+// What this process inherits from a hostile parent: signals blocked (the
+// one a terminal's hang-up sends among them) and ignored (SIGCHLD too,
+// whose children the kernel would then reap unseen), an odd umask, a
+// descriptor left open, a locale the machine lacks and another time zone.
+// Its children must see none of it.
+const std::string hostile_filter = "--gtest_filter=Kinds/StandardOutput.*:WriteError.*:Signals.*:EverySignal/*:"
+                                   "Setups/OnAFile.*:Harness.GivesTheChildItsStateWhole";
+
+TEST(Harness, HoldsUpUnderAParentThatLeftItsStateHostile)
+{
+    // By env, which changes nothing but the environment: a shell would
+    // put SIGCHLD back.
+    const int stray_fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray_fd, 0);
+    const auto result =
+        child::run("/usr/bin/env", {.args = {"LC_ALL=et_EE.UTF-8", "LANG=tr_TR.UTF-8", "TZ=Pacific/Kiritimati",
+                                             std::filesystem::read_symlink("/proc/self/exe"), hostile_filter},
+                                    .ignored_signals = {SIGUSR2, SIGALRM, SIGCHLD},
+                                    .blocked_signals = {SIGHUP, SIGUSR1, SIGTERM},
+                                    .umask = 077,
+                                    .kept_descriptors = {stray_fd}});
+    ::close(stray_fd);
+    mixdiv::expect_exit(result, 0);
+    EXPECT_NE(result.out.find("[  PASSED  ]"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("FAILED"), std::string::npos) << result.out;
+}
+
 TEST(Harness, HoldsUpUnderAParentThatClosedItsStreamsOrIgnoredSignals)
 {
     for (const char *parent :
@@ -55,8 +112,9 @@ TEST(Harness, KillsAnOverrunningChildWithItsGroupAndReportsIt)
         int fds[2] = {-1, -1};
         ASSERT_EQ(::pipe(fds), 0);
         ASSERT_EQ(::fcntl(fds[0], F_SETFD, FD_CLOEXEC), 0);
-        const auto result =
-            child::run("/bin/sh", {.args = {"-c", overrun}, .time_limit = std::chrono::milliseconds(200)});
+        const auto result = child::run(
+            "/bin/sh",
+            {.args = {"-c", overrun}, .kept_descriptors = {fds[1]}, .time_limit = std::chrono::milliseconds(200)});
         ::close(fds[1]);
         pollfd ended{.fd = fds[0], .events = POLLIN, .revents = 0};
         const int ready = ::poll(&ended, 1, 60'000);

@@ -68,6 +68,35 @@ TEST(Tarball, HoldsTheSelfContainedProgramItsManualAndItsNotices)
     EXPECT_NE(notices.find(source), std::string::npos) << "the notices do not say \"" << source << '"';
 }
 
+// The processor this suite was compiled for, as `uname -m` names it on a
+// machine of it: the target's, whatever the build machine is.
+#if defined(__x86_64__)
+constexpr const char *processor = "x86_64";
+#elif defined(__i386__)
+constexpr const char *processor = "i686";
+#elif defined(__aarch64__)
+constexpr const char *processor = "aarch64";
+#elif defined(__arm__) && defined(__ARM_PCS_VFP)
+constexpr const char *processor = "armv7l";
+#elif defined(__arm__)
+constexpr const char *processor = "armv5tel";
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr const char *processor = "ppc64le";
+#elif defined(__riscv) && __riscv_xlen == 64
+constexpr const char *processor = "riscv64";
+#elif defined(__s390x__)
+constexpr const char *processor = "s390x";
+#else
+constexpr const char *processor = "";
+#endif
+
+// Named after the processor its program runs on, in a cross build too.
+TEST(Tarball, IsNamedAfterTheTargetsProcessor)
+{
+    ASSERT_NE(std::string(processor), "") << "no processor name known for this target";
+    EXPECT_EQ(packaging::artifact, packaging::source_archive + "-linux-" + processor + ".tar.gz");
+}
+
 // The library each notice is of, in the order of packaging::noticed_libraries.
 const std::vector<std::string> noticed_names = {"libf2c", "the GNU C Library", "libgcc"};
 

@@ -1,0 +1,85 @@
+# Each package a check or a command needs is one debian/control's
+# Build-Depends (CONTROL) names under the build profiles of whatever runs
+# it, as apt-get build-dep -P would install it.  NEEDS is a list joined by
+# |, each "where:package": where is a command of build.sh (BUILD_SH), whose
+# profiles its profiles() gives, or `distributor`, a package build with no
+# profile, whose suite runs every test but those labelled analysis and
+# scripts (debian/rules).
+cmake_policy(VERSION 3.25)
+
+# The profiles of each command, from build.sh's profiles(): "    test) echo a,b ;;".
+file(STRINGS "${BUILD_SH}" lines REGEX "^    [a-z]+\\) echo [a-z.,]+ ;;$")
+set(commands distributor)
+set(profiles_distributor "")
+foreach(line IN LISTS lines)
+  string(REGEX MATCH "^    ([a-z]+)\\) echo ([a-z.,]+) ;;$" line "${line}")
+  list(APPEND commands ${CMAKE_MATCH_1})
+  string(REPLACE "," ";" profiles_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+endforeach()
+
+# Build-Depends' entries, one a line, each with its restrictions.
+file(READ "${CONTROL}" control)
+string(REGEX MATCH "\nBuild-Depends:[^\n]*(\n[ #][^\n]*)*" field "${control}")
+string(REGEX REPLACE "\n#[^\n]*" "" field "${field}")
+string(REGEX REPLACE "^\nBuild-Depends:" "" field "${field}")
+string(REPLACE "\n" " " field "${field}")
+string(REPLACE "," ";" entries "${field}")
+
+# Whether an entry's restrictions hold under the profiles: none, or every
+# term of one of its <...> lists.
+function(active result entry)
+  string(REGEX MATCHALL "<[^>]*>" lists "${entry}")
+  set(${result} TRUE PARENT_SCOPE)
+  if(NOT lists)
+    return()
+  endif()
+  foreach(restriction IN LISTS lists)
+    string(REGEX REPLACE "[<>]" "" restriction "${restriction}")
+    separate_arguments(terms UNIX_COMMAND "${restriction}")
+    set(holds TRUE)
+    foreach(term IN LISTS terms)
+      string(REGEX REPLACE "^!" "" profile "${term}")
+      list(FIND ARGN "${profile}" at)
+      if((term MATCHES "^!" AND at GREATER -1) OR (NOT term MATCHES "^!" AND at EQUAL -1))
+        set(holds FALSE)
+      endif()
+    endforeach()
+    if(holds)
+      return()
+    endif()
+  endforeach()
+  set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
+string(REPLACE "|" ";" needs "${NEEDS}")
+set(missing 0)
+foreach(need IN LISTS needs)
+  string(REGEX MATCH "^([a-z]+):(.+)$" need "${need}")
+  set(where ${CMAKE_MATCH_1})
+  set(package ${CMAKE_MATCH_2})
+  if(NOT where IN_LIST commands)
+    message(FATAL_ERROR "${where} is neither distributor nor a command of build.sh's profiles()")
+  endif()
+  set(provided FALSE)
+  foreach(entry IN LISTS entries)
+    # Of any architecture, of any version (no entry has alternatives).
+    string(REGEX REPLACE "[ ]*(\\([^)]*\\)|<[^>]*>|:[a-z]+)" "" name "${entry}")
+    string(STRIP "${name}" name)
+    if(package STREQUAL name)
+      active(holds "${entry}" ${profiles_${where}})
+      if(holds)
+        set(provided TRUE)
+      endif()
+    endif()
+  endforeach()
+  if(NOT provided)
+    list(JOIN profiles_${where} "," shown)
+    message("${where} (profiles: ${shown}) needs ${package}, which Build-Depends does not give it")
+    math(EXPR missing "${missing} + 1")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "packages needed and not given: ${missing}")
+endif()
+list(LENGTH needs count)
+message("each of the ${count} needs given")
