@@ -64,8 +64,20 @@ sourced() {
 }
 
 # The processes of the session $1 still alive, a line each: pid and
-# command.  A zombie has ended.
+# command.  A zombie has ended, and so has a process that ends within two
+# seconds: a process substitution's shell may still be on its way out when
+# the command that read it, and the case, has ended.
 left_in_session() {
+    local left tries=20
+    while left=$(alive_in_session "$1") && [ -n "$left" ] && [ "$tries" -gt 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    printf '%s' "$left"
+}
+
+# The processes of the session $1 alive now, as left_in_session says them.
+alive_in_session() {
     local stat fields state session
     for stat in /proc/[0-9]*/stat; do
         fields=$(cat "$stat" 2>/dev/null) || continue
