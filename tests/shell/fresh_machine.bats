@@ -109,26 +109,30 @@ removal_leaves() {
 }
 
 # A command entered in a root runs as PID 1 of namespaces of its own: a
-# daemon it leaves running and what it mounted end with it, and its status
-# is its own.  For real, with this machine's own root as the root, in a
+# daemon it leaves running and what it mounted end with it, its status is
+# its own, and a user namespace can be made in it, as in no chroot.  For
+# real, with a bind mount of this machine's own root as the root, in a
 # mount namespace of the test's own (in a user namespace, where the test
-# is not root); skipped where no namespace can be made, as in a chroot.
+# is not root), under a plain user's login PATH, which has no sbin;
+# skipped where no namespace can be made, as in a chroot.
 @test "a command in a root: nothing it starts or mounts outlives it" {
     local enter=(unshare --mount)
     [ "$(id -u)" -eq 0 ] || enter=(unshare --user --map-root-user --mount)
     "${enter[@]}" true 2>/dev/null || skip "no namespace can be made here"
-    run --separate-stderr fresh '"$@" bash -c '\''source "$SCRIPT" && root=/ && daemon=1000.$$ &&
+    run --separate-stderr fresh 'PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games &&
+        "$@" bash -c '\''source "$SCRIPT" && mkdir root && mount --rbind / root && root=$PWD/root && daemon=1000.$$ &&
         findmnt -rn -o TARGET,SOURCE,FSTYPE >before && status=0 && pts=$(stat -c %d /dev/pts) &&
         in_root sh -c "read -r proc _ </proc/self/stat && echo pid \$\$, in its /proc \$proc
             [ \$(stat -c %d /dev/pts) != $pts ] && [ \$(stat -c %d:%i /dev/ptmx) = \$(stat -c %d:%i /dev/pts/ptmx) ] &&
                 echo a devpts of its own
+            unshare --user --map-root-user true && echo a user namespace in it
             setsid sleep $daemon </dev/null >/dev/null 2>&1 & kill -0 \$! && echo started; exit 3" || status=$?
         echo "status $status"
         findmnt -rn -o TARGET,SOURCE,FSTYPE | diff before - >&2 || echo "a mount outlived it"
         if pids=$(pgrep -x -f "sleep $daemon"); then echo "the daemon outlived it"; kill $pids; fi'\''' \
         "${enter[@]}"
     assert_success
-    assert_output $'pid 1, in its /proc 1\na devpts of its own\nstarted\nstatus 3'
+    assert_output $'pid 1, in its /proc 1\na devpts of its own\na user namespace in it\nstarted\nstatus 3'
 }
 
 # The root goes, however the release's check ends, and once: an
