@@ -4,7 +4,8 @@
 # that did not run, its guard against a check that did not apply, its
 # comparison of the packages after the removal, its check of the line, the
 # namespaces a command in a root runs in, the root's removal however a
-# release's check ends, and the releases CI checks.
+# release's check ends, the table of releases and the roots CI checks,
+# and the skips CI collects.
 
 # The code under test is in single quotes, for the shell that runs it;
 # sourced.bash reads name and sets here.  bats runs each case in a process
@@ -167,7 +168,7 @@ EOF
             command rm "$@"
         } &&
         eval "run_release_steps() { mkdir \"\$root\" && touch \"\$root/file\" && $steps; }" &&
-        set +e && (me=$BASHPID && check_release trixie); status=$?; set -e && unset -f rm kill
+        set +e && (me=$BASHPID && check_release trixie trixie root); status=$?; set -e && unset -f rm kill
         echo "status $status, signals sent: $(wc -l <kills), removals: $(sed "s|$work/||" removals)"
         [ ! -e trixie ] || echo "the root is left"' "$1"
     assert_success
@@ -276,14 +277,14 @@ main_with_failing() {
     [[ $stderr != *"left behind"* ]] || fail "$stderr"
 }
 
-# CI's entry point, as CI runs it, checks each release that it and HACKING
-# say CI checks, Debian 12 and 13, and says so: here with the releases'
-# checks recorded, not run.
-@test "CI checks Debian 12 and Debian 13" {
+# CI's entry point, as CI runs it, checks each root that the table of
+# releases gives to CI, and says so: here with the checks recorded, not
+# run.
+@test "CI checks the roots the table gives it" {
     run --separate-stderr fresh 'mkdir .ci && cp "$1/.ci/run" .ci/ && cat >.ci/fresh-machine <<"EOF" && chmod +x .ci/fresh-machine &&
 #!/usr/bin/env bash
 source "$SCRIPT"
-check_release() { echo "$1" >>"$CHECKED"; }
+check_release() { echo "$*" >>"$CHECKED"; }
 find_mirror() { echo mirror; }
 id() { echo 0; }
 mmdebstrap() { :; }
@@ -291,8 +292,93 @@ main "$@"
 EOF
         CHECKED=$PWD/checked .ci/run </dev/null && sort checked' "$top"
     assert_success
-    assert_output $'bookworm\ntrixie'
-    assert_stderr_has "fresh machines: bookworm trixie: passed"
+    assert_output - <<"EOF"
+bookworm bookworm newcomer package run test plain root-run removal
+bookworm bookworm.2 root bench
+forky forky root bench
+forky forky.2 newcomer locale package run test
+trixie trixie root run package test autopkgtest cross
+EOF
+    assert_stderr_has "fresh machines: bookworm forky trixie: passed"
+}
+
+# The table gives CI each role the README's promises need: bench and
+# package each the first command of a root of Debian 12 and of testing,
+# run first on Debian 13, a suite as a user with sudo (where namespaces
+# can be made, as pivot_root leaves them) on Debian 12 and testing, and
+# each further step somewhere.
+@test "the table: every role in CI" {
+    run --separate-stderr fresh 'roots_to_check | tr -s " " | cut -d " " -f 2,5-'
+    assert_success
+    local roots=$output role
+    for role in "bookworm [a-z]+ bench" "bookworm [a-z]+ package" "forky [a-z]+ bench" \
+        "forky [a-z]+ (locale )?package" "trixie [a-z]+ run" "bookworm newcomer .*test" "forky newcomer .*test" \
+        "trixie root .*test" "[a-z]+ [a-z]+ .*plain" "[a-z]+ [a-z]+ .*removal" "[a-z]+ [a-z]+ .*root-run" \
+        "trixie root .*autopkgtest" "trixie root .*cross" "[a-z]+ newcomer .*locale"; do
+        grep -Eq "^$role( |$)" <<<"$roots" || fail "no root in CI: $role"$'\n'"$roots"
+    done
+}
+
+# A line the table cannot mean, a release it does not name and a step no
+# root can take stop the check before a root is made.
+@test "the table: a line, a release or a step it cannot mean" {
+    run --separate-stderr fresh 'mkdir .ci && printf "bookworm 12 3 newcomer run\n" >.ci/releases && top=$PWD &&
+        roots_to_check'
+    assert_failure
+    assert_stderr_has "line 1: not RELEASE NAME LANE USER STEPS"
+    run --separate-stderr fresh 'roots_to_check jessie'
+    assert_failure
+    assert_stderr_has "jessie: not a release it names"
+    run --separate-stderr fresh 'run_step() { echo "$1"; } && run_release_steps bookworm bookworm root run tset; echo went on'
+    assert_failure 2
+    assert_stderr_has "bookworm: tset: no such step"
+    refute_output --partial "went on"
+}
+
+# The README's Quick start names exactly the releases of the table.
+@test "the README names the table's releases" {
+    local named table
+    named=$(sed -n '/^## Quick start/,/^## What/p' "$top/README.md" | tr '\n' ' ' | grep -o '^.*, as a user with sudo' |
+        grep -Eo 'Debian [0-9]+ \([a-z]+\)|testing|unstable' | sort)
+    table=$(awk '!/^#/ && NF && !seen[$1]++ { print ($2 ~ /^[0-9]+$/ ? "Debian " $2 " (" $1 ")" : $2) }' \
+        "$top/.ci/releases" | sort)
+    [ -n "$named" ] || fail "the README's Quick start names no release"
+    [ "$named" = "$table" ] || fail "the README names: $named"$'\n'"the table: $table"
+}
+
+# What each test did, from ctest's logs: GoogleTest's and bats's skips;
+# and a test skipped in every build that ran it, but for those HACKING
+# lists.
+@test "a skip everywhere fails, unless HACKING lists it" {
+    run --separate-stderr fresh 'mkdir -p clone/build/test/Testing/Temporary clone/build/asan/Testing/Temporary &&
+        cat >clone/build/test/Testing/Temporary/LastTest.log <<"EOF" &&
+1/3 Testing: Line.Printed
+1/3 Test: Line.Printed
+[       OK ] Line.Printed (1 ms)
+2/3 Test: Hardening.Fortified
+[  SKIPPED ] Hardening.Fortified (0 ms)
+3/3 Test: bats.fresh_machine
+ok 1 a step
+ok 2 a namespace # skip (no namespace can be made here)
+ok 3 a locale # skip (no locale)
+EOF
+        printf "1/2 Test: Hardening.Fortified\n[       OK ] Hardening.Fortified\n2/2 Test: bats.fresh_machine\nok 1 a namespace # skip\n" \
+            >clone/build/asan/Testing/Temporary/LastTest.log &&
+        tests_run_and_skipped clone >results && LC_ALL=C sort results && echo -- && top=$PWD &&
+        printf "| skipped in CI | why |\n| --- | --- |\n| \`bats.fresh_machine: a locale\` | none |\n" >HACKING.md &&
+        skipped_everywhere results'
+    assert_success
+    assert_output - <<"EOF"
+ran Hardening.Fortified
+ran Line.Printed
+ran bats.fresh_machine: a step
+skipped Hardening.Fortified
+skipped bats.fresh_machine: a locale
+skipped bats.fresh_machine: a namespace
+skipped bats.fresh_machine: a namespace
+--
+bats.fresh_machine: a namespace
+EOF
 }
 
 # A release: the README's artifacts in build/release of a root, as
