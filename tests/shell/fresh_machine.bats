@@ -243,7 +243,7 @@ main_with_failing() {
 @test "passes where both releases passed" {
     main_with_failing
     assert_success
-    assert_stderr_has "fresh machines: bookworm trixie: passed"
+    assert_stderr_has "fresh machines: trixie bookworm: passed"
 }
 
 @test "fails where the release checked in the background failed" {
@@ -295,11 +295,11 @@ EOF
     assert_output - <<"EOF"
 bookworm bookworm newcomer package run test plain root-run removal
 bookworm bookworm.2 root bench
-forky forky root bench
-forky forky.2 newcomer locale package run test
+forky forky newcomer locale package run test
+forky forky.2 root bench
 trixie trixie root run package test autopkgtest cross
 EOF
-    assert_stderr_has "fresh machines: bookworm forky trixie: passed"
+    assert_stderr_has "fresh machines: trixie forky bookworm: passed"
 }
 
 # The table gives CI each role the README's promises need: bench and
@@ -322,7 +322,7 @@ EOF
 # A line the table cannot mean, a release it does not name and a step no
 # root can take stop the check before a root is made.
 @test "the table: a line, a release or a step it cannot mean" {
-    run --separate-stderr fresh 'mkdir .ci && printf "bookworm 12 3 newcomer run\n" >.ci/releases && top=$PWD &&
+    run --separate-stderr fresh 'mkdir .ci && printf "bookworm 12 x newcomer run\n" >.ci/releases && top=$PWD &&
         roots_to_check'
     assert_failure
     assert_stderr_has "line 1: not RELEASE NAME LANE USER STEPS"
