@@ -120,6 +120,7 @@ removal_leaves() {
     local enter=(unshare --mount)
     [ "$(id -u)" -eq 0 ] || enter=(unshare --user --map-root-user --mount)
     "${enter[@]}" true 2>/dev/null || skip "no namespace can be made here"
+    [ -x /usr/sbin/pivot_root ] || skip "pivot_root is missing (Debian: util-linux-extra)"
     run --separate-stderr fresh 'PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games &&
         "$@" bash -c '\''source "$SCRIPT" && mkdir root && mount --rbind / root && root=$PWD/root && daemon=1000.$$ &&
         findmnt -rn -o TARGET,SOURCE,FSTYPE >before && status=0 && pts=$(stat -c %d /dev/pts) &&
