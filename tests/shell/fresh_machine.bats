@@ -458,3 +458,17 @@ release_lacks() {
         login_environment newcomer'
     assert_failure
 }
+
+# CI's check fails on a test its roots skipped, each of them, and names
+# it; a check by name, of some roots only, names it and passes.
+@test "a skip everywhere fails CI's check, and only names it in a check by name" {
+    local code='PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } && mmdebstrap() { :; } &&
+        check_release() { mkdir -p "$work/$2.files" && echo "skipped bats.x: a case" >"$work/$2.files/results"; } &&
+        mkdir tmp && TMPDIR=$PWD/tmp && main "$@"'
+    run --separate-stderr fresh "$code"
+    assert_failure 1
+    assert_stderr_has $'skipped in every build that ran them, and not listed in HACKING.md:\n    bats.x: a case'
+    run --separate-stderr fresh "$code" forky
+    assert_success
+    assert_stderr_has $'skipped in every build that ran them, and not listed in HACKING.md:\n    bats.x: a case'
+}
