@@ -120,7 +120,7 @@ removal_leaves() {
     local enter=(unshare --mount)
     [ "$(id -u)" -eq 0 ] || enter=(unshare --user --map-root-user --mount)
     "${enter[@]}" true 2>/dev/null || skip "no namespace can be made here"
-    [ -x /usr/sbin/pivot_root ] || skip "pivot_root is missing (Debian: util-linux-extra)"
+    PATH=$PATH:/usr/sbin:/sbin command -v pivot_root >/dev/null || skip "pivot_root is missing (Debian: util-linux-extra)"
     run --separate-stderr fresh 'PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games &&
         "$@" bash -c '\''source "$SCRIPT" && mkdir root && mount --rbind / root && root=$PWD/root && daemon=1000.$$ &&
         findmnt -rn -o TARGET,SOURCE,FSTYPE >before && status=0 && pts=$(stat -c %d /dev/pts) &&
@@ -230,7 +230,7 @@ autopkgtest_says() {
 # releases given failing, as a step does, by errexit: a release that goes
 # on after its failure says so.
 main_with_failing() {
-    run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } &&
+    run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } && install_here() { :; } &&
         mmdebstrap() { :; } && failing=" $* " && check_release() { [[ $failing != *" $1 "* ]]; echo "$1 went on" >&2; } &&
         mkdir tmp && TMPDIR=$PWD/tmp && set +e && (set -e && main bookworm trixie)
         status=$? && set -e && if [ -n "$(ls -A tmp)" ]; then echo "left behind: $(ls tmp)" >&2; fi && exit "$status"' "$@"
@@ -264,7 +264,7 @@ main_with_failing() {
 # the background is ready for its stop (or a minute on, where it never
 # starts).
 @test "a second interruption, as main stops the release in the background" {
-    run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } &&
+    run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } && install_here() { :; } &&
         mmdebstrap() { :; } && mkfifo ready && check_release() {
             if [ "$1" = trixie ]; then exec 4<>"$sandbox/ready" && read -r -t 60 -u 4 _; return 1; fi
             trap "kill -INT \$me; sleep 1; echo \$1 stopped >\"\$sandbox/stopped\"; exit 1" TERM
@@ -287,6 +287,7 @@ main_with_failing() {
 source "$SCRIPT"
 check_release() { echo "$*" >>"$CHECKED"; }
 find_mirror() { echo mirror; }
+install_here() { :; }
 id() { echo 0; }
 mmdebstrap() { :; }
 main "$@"
@@ -462,7 +463,7 @@ release_lacks() {
 # CI's check fails on a test its roots skipped, each of them, and names
 # it; a check by name, of some roots only, names it and passes.
 @test "a skip everywhere fails CI's check, and only names it in a check by name" {
-    local code='PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } && mmdebstrap() { :; } &&
+    local code='PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } && install_here() { :; } && mmdebstrap() { :; } &&
         check_release() { mkdir -p "$work/$2.files" && echo "skipped bats.x: a case" >"$work/$2.files/results"; } &&
         mkdir tmp && TMPDIR=$PWD/tmp && main "$@"'
     run --separate-stderr fresh "$code"
