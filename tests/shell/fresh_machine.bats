@@ -473,3 +473,13 @@ release_lacks() {
     assert_success
     assert_stderr_has $'skipped in every build that ran them, and not listed in HACKING.md:\n    bats.x: a case'
 }
+
+# Each suite's step keeps what its tests did, from the user's clone in the
+# root, for the verdict on skips.
+@test "a suite's step keeps what its tests did" {
+    run --separate-stderr fresh 'root=$PWD/root && logs=root/home/newcomer/mixdiv/build/test/Testing/Temporary &&
+        mkdir -p "$logs" && printf "1/1 Test: bats.x\nok 1 a case # skip (a reason)\n" >"$logs/LastTest.log" &&
+        run_step() { :; } && run_release_steps bookworm bookworm newcomer run test && cat results'
+    assert_success
+    assert_output "skipped bats.x: a case"
+}
