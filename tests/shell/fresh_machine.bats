@@ -297,11 +297,11 @@ EOF
     assert_output - <<"EOF"
 bookworm bookworm newcomer package run test plain root-run removal
 bookworm bookworm.2 root bench
-forky forky newcomer locale package run test
-forky forky.2 root bench
+forky forky root bench
+forky forky.2 newcomer locale package run test
 trixie trixie root run package test autopkgtest cross
 EOF
-    assert_stderr_has "fresh machines: trixie forky bookworm: passed"
+    assert_stderr_has "fresh machines: trixie bookworm forky: passed"
 }
 
 # The table gives CI each role the README's promises need: bench and
