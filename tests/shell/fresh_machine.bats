@@ -439,7 +439,8 @@ release_lacks() {
 }
 
 # The commands run in a login's environment: a user's PATH has no sbin, a
-# home of its own, the login umask, and the locale the root gives.
+# home of its own, the login umask (002 too for a user, as testing's
+# login gives), and the locale the root gives.
 @test "a login's environment: a user's, not root's" {
     local code='root=$PWD/root && mkdir -p root/etc/default && as() { shift; env -i "${env[@]}" "$@"; } &&
         env=(PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games HOME=/home/newcomer) && '
@@ -453,7 +454,11 @@ release_lacks() {
     run --separate-stderr fresh "$code"'env[0]=PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin &&
         umask 022 && login_environment newcomer'
     assert_failure
+    run --separate-stderr fresh "$code"'umask 002 && login_environment newcomer'
+    assert_success
     run --separate-stderr fresh "$code"'umask 077 && login_environment newcomer'
+    assert_failure
+    run --separate-stderr fresh "$code"'env=(PATH=$root_path HOME=/root) && umask 002 && login_environment root'
     assert_failure
     run --separate-stderr fresh "$code"'echo LANG=en_US.UTF-8 >root/etc/default/locale && umask 022 &&
         login_environment newcomer'
