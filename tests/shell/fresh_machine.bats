@@ -4,7 +4,8 @@
 # that did not run, its guard against a check that did not apply, its
 # comparison of the packages after the removal, its check of the line, the
 # namespaces a command in a root runs in, the root's removal however a
-# release's check ends, and the releases CI checks.
+# release's check ends, the table of releases and the roots CI checks,
+# and the skips CI collects.
 
 # The code under test is in single quotes, for the shell that runs it;
 # sourced.bash reads name and sets here.  bats runs each case in a process
@@ -109,26 +110,31 @@ removal_leaves() {
 }
 
 # A command entered in a root runs as PID 1 of namespaces of its own: a
-# daemon it leaves running and what it mounted end with it, and its status
-# is its own.  For real, with this machine's own root as the root, in a
+# daemon it leaves running and what it mounted end with it, its status is
+# its own, and a user namespace can be made in it, as in no chroot.  For
+# real, with a bind mount of this machine's own root as the root, in a
 # mount namespace of the test's own (in a user namespace, where the test
-# is not root); skipped where no namespace can be made, as in a chroot.
+# is not root), under a plain user's login PATH, which has no sbin;
+# skipped where no namespace can be made, as in a chroot.
 @test "a command in a root: nothing it starts or mounts outlives it" {
     local enter=(unshare --mount)
     [ "$(id -u)" -eq 0 ] || enter=(unshare --user --map-root-user --mount)
     "${enter[@]}" true 2>/dev/null || skip "no namespace can be made here"
-    run --separate-stderr fresh '"$@" bash -c '\''source "$SCRIPT" && root=/ && daemon=1000.$$ &&
+    PATH=$PATH:/usr/sbin:/sbin command -v pivot_root >/dev/null || skip "pivot_root is missing (Debian: util-linux-extra)"
+    run --separate-stderr fresh 'PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games &&
+        "$@" bash -c '\''source "$SCRIPT" && mkdir root && mount --rbind / root && root=$PWD/root && daemon=1000.$$ &&
         findmnt -rn -o TARGET,SOURCE,FSTYPE >before && status=0 && pts=$(stat -c %d /dev/pts) &&
         in_root sh -c "read -r proc _ </proc/self/stat && echo pid \$\$, in its /proc \$proc
             [ \$(stat -c %d /dev/pts) != $pts ] && [ \$(stat -c %d:%i /dev/ptmx) = \$(stat -c %d:%i /dev/pts/ptmx) ] &&
                 echo a devpts of its own
+            unshare --user --map-root-user true && echo a user namespace in it
             setsid sleep $daemon </dev/null >/dev/null 2>&1 & kill -0 \$! && echo started; exit 3" || status=$?
         echo "status $status"
         findmnt -rn -o TARGET,SOURCE,FSTYPE | diff before - >&2 || echo "a mount outlived it"
         if pids=$(pgrep -x -f "sleep $daemon"); then echo "the daemon outlived it"; kill $pids; fi'\''' \
         "${enter[@]}"
     assert_success
-    assert_output $'pid 1, in its /proc 1\na devpts of its own\nstarted\nstatus 3'
+    assert_output $'pid 1, in its /proc 1\na devpts of its own\na user namespace in it\nstarted\nstatus 3'
 }
 
 # The root goes, however the release's check ends, and once: an
@@ -163,7 +169,7 @@ EOF
             command rm "$@"
         } &&
         eval "run_release_steps() { mkdir \"\$root\" && touch \"\$root/file\" && $steps; }" &&
-        set +e && (me=$BASHPID && check_release trixie); status=$?; set -e && unset -f rm kill
+        set +e && (me=$BASHPID && check_release trixie trixie root); status=$?; set -e && unset -f rm kill
         echo "status $status, signals sent: $(wc -l <kills), removals: $(sed "s|$work/||" removals)"
         [ ! -e trixie ] || echo "the root is left"' "$1"
     assert_success
@@ -224,7 +230,7 @@ autopkgtest_says() {
 # releases given failing, as a step does, by errexit: a release that goes
 # on after its failure says so.
 main_with_failing() {
-    run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } &&
+    run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } && install_here() { :; } &&
         mmdebstrap() { :; } && failing=" $* " && check_release() { [[ $failing != *" $1 "* ]]; echo "$1 went on" >&2; } &&
         mkdir tmp && TMPDIR=$PWD/tmp && set +e && (set -e && main bookworm trixie)
         status=$? && set -e && if [ -n "$(ls -A tmp)" ]; then echo "left behind: $(ls tmp)" >&2; fi && exit "$status"' "$@"
@@ -238,7 +244,7 @@ main_with_failing() {
 @test "passes where both releases passed" {
     main_with_failing
     assert_success
-    assert_stderr_has "fresh machines: bookworm trixie: passed"
+    assert_stderr_has "fresh machines: trixie bookworm: passed"
 }
 
 @test "fails where the release checked in the background failed" {
@@ -258,7 +264,7 @@ main_with_failing() {
 # the background is ready for its stop (or a minute on, where it never
 # starts).
 @test "a second interruption, as main stops the release in the background" {
-    run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } &&
+    run --separate-stderr fresh 'PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } && install_here() { :; } &&
         mmdebstrap() { :; } && mkfifo ready && check_release() {
             if [ "$1" = trixie ]; then exec 4<>"$sandbox/ready" && read -r -t 60 -u 4 _; return 1; fi
             trap "kill -INT \$me; sleep 1; echo \$1 stopped >\"\$sandbox/stopped\"; exit 1" TERM
@@ -272,23 +278,109 @@ main_with_failing() {
     [[ $stderr != *"left behind"* ]] || fail "$stderr"
 }
 
-# CI's entry point, as CI runs it, checks each release that it and HACKING
-# say CI checks, Debian 12 and 13, and says so: here with the releases'
-# checks recorded, not run.
-@test "CI checks Debian 12 and Debian 13" {
+# CI's entry point, as CI runs it, checks each root that the table of
+# releases gives to CI, and says so: here with the checks recorded, not
+# run.
+@test "CI checks the roots the table gives it" {
     run --separate-stderr fresh 'mkdir .ci && cp "$1/.ci/run" .ci/ && cat >.ci/fresh-machine <<"EOF" && chmod +x .ci/fresh-machine &&
 #!/usr/bin/env bash
 source "$SCRIPT"
-check_release() { echo "$1" >>"$CHECKED"; }
+check_release() { echo "$*" >>"$CHECKED"; }
 find_mirror() { echo mirror; }
+install_here() { :; }
 id() { echo 0; }
 mmdebstrap() { :; }
 main "$@"
 EOF
         CHECKED=$PWD/checked .ci/run </dev/null && sort checked' "$top"
     assert_success
-    assert_output $'bookworm\ntrixie'
-    assert_stderr_has "fresh machines: bookworm trixie: passed"
+    assert_output - <<"EOF"
+bookworm bookworm newcomer package run test plain root-run removal
+bookworm bookworm.2 root bench
+forky forky root bench
+forky forky.2 newcomer locale package run test
+trixie trixie root run package test autopkgtest cross
+EOF
+    assert_stderr_has "fresh machines: trixie bookworm forky: passed"
+}
+
+# The table gives CI each role the README's promises need: bench and
+# package each the first command of a root of Debian 12 and of testing,
+# run first on Debian 13, a suite as a user with sudo (where namespaces
+# can be made, as pivot_root leaves them) on Debian 12 and testing, and
+# each further step somewhere.
+@test "the table: every role in CI" {
+    run --separate-stderr fresh 'roots_to_check | tr -s " " | cut -d " " -f 2,5-'
+    assert_success
+    local roots=$output role
+    for role in "bookworm [a-z]+ bench" "bookworm [a-z]+ package" "forky [a-z]+ bench" \
+        "forky [a-z]+ (locale )?package" "trixie [a-z]+ run" "bookworm newcomer .*test" "forky newcomer .*test" \
+        "trixie root .*test" "[a-z]+ [a-z]+ .*plain" "[a-z]+ [a-z]+ .*removal" "[a-z]+ [a-z]+ .*root-run" \
+        "trixie root .*autopkgtest" "trixie root .*cross" "[a-z]+ newcomer .*locale"; do
+        grep -Eq "^$role( |$)" <<<"$roots" || fail "no root in CI: $role"$'\n'"$roots"
+    done
+}
+
+# A line the table cannot mean, a release it does not name and a step no
+# root can take stop the check before a root is made.
+@test "the table: a line, a release or a step it cannot mean" {
+    run --separate-stderr fresh 'mkdir .ci && printf "bookworm 12 x newcomer run\n" >.ci/releases && top=$PWD &&
+        roots_to_check'
+    assert_failure
+    assert_stderr_has "line 1: not RELEASE NAME LANE USER STEPS"
+    run --separate-stderr fresh 'roots_to_check jessie'
+    assert_failure
+    assert_stderr_has "jessie: not a release it names"
+    run --separate-stderr fresh 'run_step() { echo "$1"; } && run_release_steps bookworm bookworm root run tset; echo went on'
+    assert_failure 2
+    assert_stderr_has "bookworm: tset: no such step"
+    refute_output --partial "went on"
+}
+
+# The README's Quick start names exactly the releases of the table.
+@test "the README names the table's releases" {
+    local named table
+    named=$(sed -n '/^## Quick start/,/^## What/p' "$top/README.md" | tr '\n' ' ' | grep -o '^.*, as a user with sudo' |
+        grep -Eo 'Debian [0-9]+ \([a-z]+\)|testing|unstable' | sort)
+    table=$(awk '!/^#/ && NF && !seen[$1]++ { print ($2 ~ /^[0-9]+$/ ? "Debian " $2 " (" $1 ")" : $2) }' \
+        "$top/.ci/releases" | sort)
+    [ -n "$named" ] || fail "the README's Quick start names no release"
+    [ "$named" = "$table" ] || fail "the README names: $named"$'\n'"the table: $table"
+}
+
+# What each test did, from ctest's logs: GoogleTest's and bats's skips;
+# and a test skipped in every build that ran it, but for those HACKING
+# lists.
+@test "a skip everywhere fails, unless HACKING lists it" {
+    run --separate-stderr fresh 'mkdir -p clone/build/test/Testing/Temporary clone/build/asan/Testing/Temporary &&
+        cat >clone/build/test/Testing/Temporary/LastTest.log <<"EOF" &&
+1/3 Testing: Line.Printed
+1/3 Test: Line.Printed
+[       OK ] Line.Printed (1 ms)
+2/3 Test: Hardening.Fortified
+[  SKIPPED ] Hardening.Fortified (0 ms)
+3/3 Test: bats.fresh_machine
+ok 1 a step
+ok 2 a namespace # skip (no namespace can be made here)
+ok 3 a locale # skip (no locale)
+EOF
+        printf "1/2 Test: Hardening.Fortified\n[       OK ] Hardening.Fortified\n2/2 Test: bats.fresh_machine\nok 1 a namespace # skip\n" \
+            >clone/build/asan/Testing/Temporary/LastTest.log &&
+        tests_run_and_skipped clone >results && LC_ALL=C sort results && echo -- && top=$PWD &&
+        printf "| skipped in CI | why |\n| --- | --- |\n| \`bats.fresh_machine: a locale\` | none |\n" >HACKING.md &&
+        skipped_everywhere results'
+    assert_success
+    assert_output - <<"EOF"
+ran Hardening.Fortified
+ran Line.Printed
+ran bats.fresh_machine: a step
+skipped Hardening.Fortified
+skipped bats.fresh_machine: a locale
+skipped bats.fresh_machine: a namespace
+skipped bats.fresh_machine: a namespace
+--
+bats.fresh_machine: a namespace
+EOF
 }
 
 # A release: the README's artifacts in build/release of a root, as
@@ -344,4 +436,55 @@ release_lacks() {
         assert_failure
         assert_stderr_has "the suite did not run"
     done
+}
+
+# The commands run in a login's environment: a user's PATH has no sbin, a
+# home of its own, the login umask (002 too for a user, as testing's
+# login gives), and the locale the root gives.
+@test "a login's environment: a user's, not root's" {
+    local code='root=$PWD/root && mkdir -p root/etc/default && as() { shift; env -i "${env[@]}" "$@"; } &&
+        env=(PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games HOME=/home/newcomer) && '
+    run --separate-stderr fresh "$code"'umask 022 && login_environment newcomer'
+    assert_success
+    run --separate-stderr fresh "$code"'echo LANG=en_US.UTF-8 >root/etc/default/locale && env+=(LANG=en_US.UTF-8) &&
+        umask 022 && login_environment newcomer'
+    assert_success
+    run --separate-stderr fresh "$code"'umask 022 && login_environment root'
+    assert_failure
+    run --separate-stderr fresh "$code"'env[0]=PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin &&
+        umask 022 && login_environment newcomer'
+    assert_failure
+    run --separate-stderr fresh "$code"'umask 002 && login_environment newcomer'
+    assert_success
+    run --separate-stderr fresh "$code"'umask 077 && login_environment newcomer'
+    assert_failure
+    run --separate-stderr fresh "$code"'env=(PATH=$root_path HOME=/root) && umask 002 && login_environment root'
+    assert_failure
+    run --separate-stderr fresh "$code"'echo LANG=en_US.UTF-8 >root/etc/default/locale && umask 022 &&
+        login_environment newcomer'
+    assert_failure
+}
+
+# CI's check fails on a test its roots skipped, each of them, and names
+# it; a check by name, of some roots only, names it and passes.
+@test "a skip everywhere fails CI's check, and only names it in a check by name" {
+    local code='PATH=$stand_ins:$PATH && FAKE_UID=0 && find_mirror() { echo mirror; } && install_here() { :; } && mmdebstrap() { :; } &&
+        check_release() { mkdir -p "$work/$2.files" && echo "skipped bats.x: a case" >"$work/$2.files/results"; } &&
+        mkdir tmp && TMPDIR=$PWD/tmp && main "$@"'
+    run --separate-stderr fresh "$code"
+    assert_failure 1
+    assert_stderr_has $'skipped in every build that ran them, and not listed in HACKING.md:\n    bats.x: a case'
+    run --separate-stderr fresh "$code" forky
+    assert_success
+    assert_stderr_has $'skipped in every build that ran them, and not listed in HACKING.md:\n    bats.x: a case'
+}
+
+# Each suite's step keeps what its tests did, from the user's clone in the
+# root, for the verdict on skips.
+@test "a suite's step keeps what its tests did" {
+    run --separate-stderr fresh 'root=$PWD/root && logs=root/home/newcomer/mixdiv/build/test/Testing/Temporary &&
+        mkdir -p "$logs" && printf "1/1 Test: bats.x\nok 1 a case # skip (a reason)\n" >"$logs/LastTest.log" &&
+        run_step() { :; } && run_release_steps bookworm bookworm newcomer run test && cat results'
+    assert_success
+    assert_output "skipped bats.x: a case"
 }
