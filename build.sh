@@ -417,9 +417,11 @@ count_installs() {
 # nothing of what it found.  An audit that cannot run ends the command.
 unfinished() {
     local said status=0
-    said=$("${as_root[@]}" dpkg --audit 2>&1) || status=$?
-    if [ "$status" -ne 0 ] && [ -z "$said" ] || grep -q "^dpkg: error" <<<"$said"; then
-        printf '%s\n%s: dpkg cannot audit its database: nothing was installed\n' "$said" "$me" >&2
+    # Its report alone: sudo may warn on standard error (an unresolved host
+    # name), which is no unfinished install.
+    said=$("${as_root[@]}" dpkg --audit) || status=$?
+    if [ "$status" -ne 0 ] && [ -z "$said" ]; then
+        echo "$me: dpkg cannot audit its database: nothing was installed" >&2
         exit 1
     fi
     [ -n "$said" ]
@@ -544,8 +546,9 @@ show_typing() {
 
 # Where root runs, whether the checkout is root's alone, as root runs and
 # reads nothing another user can change: its physical directory and each
-# directory above it root's and written by root alone (a sticky one of
-# root's too, as /tmp: no other user can move what is in it), and every
+# directory above it root's and written by no other user (a group's write
+# only where the group is root's; a sticky one of root's too, as /tmp: no
+# other user can move what is in it), and every
 # file in it but what is under build/ root's, written by no other user (a
 # group's write only where the group is root's) and no symbolic link,
 # which could point at another user's file; build and build/logs
@@ -559,7 +562,7 @@ roots_alone() {
     dir=$(pwd -P)
     while :; do
         found=$(find "$dir" -maxdepth 0 \( \( ! -user 0 ! -user "$uid" \) -o \
-            \( -perm /022 ! -perm -1000 \) \) -print) || found=$dir
+            \( \( -perm -0002 -o -perm -0020 ! -group "$gid" \) ! -perm -1000 \) \) -print) || found=$dir
         [ -z "$found" ] || { echo "$found"; return 1; }
         [ "$dir" != / ] || break
         dir=${dir%/*}

@@ -210,7 +210,7 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
         "chmod o+w clone/debian" "chgrp 65534 clone/src && chmod g+w clone/src" "ln -s /etc/shadow clone/src/link" \
         "rm -r clone/build && ln -s /tmp clone/build" "chown 65534 clone/build" "chmod o+w clone/build/logs" \
         "rm -r clone/build/logs && ln -s /tmp clone/build/logs" \
-        "chmod o+w ." "chmod g+w ." "chown 65534 . && chmod 1777 ." "mv clone real && ln -s real clone && chmod o+w real"; do
+        "chmod o+w ." "chgrp 65534 . && chmod g+w ." "chown 65534 . && chmod 1777 ." "mv clone real && ln -s real clone && chmod o+w real"; do
         run --separate-stderr sourced_with_stand_ins \
             'mkdir -p clone/.git clone/debian clone/src clone/build/logs && echo ref >clone/.git/HEAD && cp "$SCRIPT" clone/ &&
              chmod -R go-w . && '"$how"' &&
@@ -228,12 +228,14 @@ fake_cmake='mkdir bin && for tool in cmake ctest; do
 }
 
 # What is root's alone passes: a sticky directory of root's above it, a
-# write of root's own group, and what root's commands made deeper in
-# build/, a file of another user's among them.
+# write of root's own group, above it too (as under umask 002), and what
+# root's commands made deeper in build/, a file of another user's among
+# them.
 @test "as root, a checkout of root's alone is set up" {
     [ "$(command id -u)" -eq 0 ] || skip "needs root, to give a file to another user"
     run --separate-stderr sourced_with_stand_ins \
         'mkdir -p sticky/clone/build/logs/deeper sticky/clone/src && chmod -R go-w . && chmod 1777 sticky &&
+         chgrp 0 . && chmod g+w . &&
          chgrp 0 sticky/clone/src && chmod g+w sticky/clone/src sticky/clone/build &&
          touch sticky/clone/build/logs/deeper/file && chown 65534 sticky/clone/build/logs/deeper/file && chmod o+w sticky/clone/build/logs/deeper &&
          ln -s /etc sticky/clone/build/logs/deeper/link && cp "$SCRIPT" sticky/clone/ &&
